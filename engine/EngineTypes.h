@@ -1,0 +1,101 @@
+#pragma once
+
+#include <cstdint>
+
+// Plain records shared by the engine, its tests and the editor.
+
+namespace Orbital
+{
+struct Planet
+{
+    bool active = false;
+    int degree = 0;
+    int ring = 3;
+    float phase = 0.0f;
+    float velocity = 0.8f;
+    int octave = 0;
+};
+} // namespace Orbital
+
+struct UiNoteEvent
+{
+    int note = 0;
+    float velocity = 0.0f;
+    bool noteOn = false;
+    bool direct = false;
+};
+
+struct ChordSettings
+{
+    int key = 0;
+    int scale = 0;
+    int chordType = 0;
+    int chordNotes = 4;
+    int inversion = 0;
+    int voicing = 0;
+    int chordOctave = 1;
+};
+
+// Up to 16 MIDI notes handed around inside a block.
+struct ChordNotes
+{
+    int notes[16] {};
+    int count = 0;
+};
+
+struct HeldNote
+{
+    int inputNote = -1;
+    int outputNote = -1;
+    int harmonyNote = -1;
+    int channel = 1;
+};
+
+struct HeldChord
+{
+    int triggerNote = -1;
+    int channel = 1;
+    int notes[16] {};
+    int count = 0;
+    int padIndex = -1;
+    // False when the arpeggiator or sequencer took the chord, or it later replaced them:
+    // the plain release then must not send note-offs for notes it never sounded.
+    bool soundedAsChord = false;
+};
+
+struct DelayedNote
+{
+    int note = 0;
+    int channel = 1;
+    std::uint8_t velocity = 100;
+    std::int64_t time = 0;
+    int triggerNote = -1;
+};
+
+struct PendingNoteOff
+{
+    int channel = 1;
+    int note = 0;
+};
+
+struct ScheduledNoteOff
+{
+    int note = 0;
+    int channel = 1;
+    std::int64_t time = 0;
+};
+
+struct TakeEvent
+{
+    float beat = 0.0f;
+    bool noteOn = false;
+    std::uint8_t note = 0;
+    std::uint8_t velocity = 0;
+};
+
+struct PreviewVoice
+{
+    int note = -1;
+    float phase = 0.0f;
+    float level = 0.0f;
+};

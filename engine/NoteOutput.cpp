@@ -1,0 +1,102 @@
+#include "engine/MirrowenAudioProcessor.h"
+
+namespace
+{
+int clampChannel (int channel) { return juce::jlimit (1, 16, channel); }
+
+void writeNoteOff (juce::MidiBuffer& target, int channel, int note, int pos)
+{
+    const juce::uint8 bytes[3] = { (juce::uint8) (0x80 + clampChannel (channel) - 1), (juce::uint8) (note & 0x7f), 0 };
+    target.addEvent (bytes, 3, pos);
+}
+} // namespace
+
+void MirrowenAudioProcessor::sendNoteOn (juce::MidiBuffer& target, int channel, int note, std::uint8_t velocity, int pos)
+{
+    if (note < 0 || note > 127)
+        return;
+
+    const int ch = clampChannel (channel);
+    const juce::uint8 bytes[3] = { (juce::uint8) (0x90 + ch - 1), (juce::uint8) note, (juce::uint8) juce::jmin (127, (int) velocity) };
+    target.addEvent (bytes, 3, pos);
+
+    latestNoteOnPos = juce::jmax (latestNoteOnPos, pos);
+
+    auto& count = noteRefCounts[ch - 1][note];
+    if (count < 255)
+        ++count;
+
+    if (internalSoundOn.load (std::memory_order_relaxed))
+        startPreviewVoice (note, (float) velocity / 127.0f);
+}
+
+void MirrowenAudioProcessor::sendNoteOff (juce::MidiBuffer& target, int channel, int note, int pos)
+{
+    if (note < 0 || note > 127)
+        return;
+
+    const int ch = clampChannel (channel);
+    auto& count = noteRefCounts[ch - 1][note];
+
+    if (count > 1)
+    {
+        --count;
+        return;
+    }
+
+    count = 0;
+    writeNoteOff (target, ch, note, pos);
+    stopPreviewVoices (note);
+}
+
+void MirrowenAudioProcessor::sendAllNotesOff (juce::MidiBuffer& target, int pos)
+{
+    const int p = juce::jmax (pos, latestNoteOnPos);
+
+    for (int ch = 0; ch < 16; ++ch)
+        for (int note = 0; note < 128; ++note)
+            if (noteRefCounts[ch][note] > 0)
+                writeNoteOff (target, ch + 1, note, p);
+
+    resetEngineState (false);
+    freeAllPreviewVoices();
+}
+
+void MirrowenAudioProcessor::resetEngineState (bool queueNoteOffs)
+{
+    if (queueNoteOffs)
+    {
+        for (int ch = 0; ch < 16; ++ch)
+            for (int note = 0; note < 128; ++note)
+                if (noteRefCounts[ch][note] > 0 && pendingNoteOffCount < maxPendingNoteOffs)
+                    pendingNoteOffs[pendingNoteOffCount++] = { ch + 1, note };
+    }
+    else
+    {
+        pendingNoteOffCount = 0;
+    }
+
+    heldChordCount = 0;
+    heldNoteCount = 0;
+    delayedNoteCount = 0;
+    seqNoteOffCount = 0;
+    orbitNoteOffCount = 0;
+    phraseCount = 0;
+
+    arpState = ArpState {};
+    seqState = SeqState {};
+    chordToneMask = 0;
+
+    std::memset (noteRefCounts, 0, sizeof (noteRefCounts));
+}
+
+void MirrowenAudioProcessor::flushPendingNoteOffs (juce::MidiBuffer& target)
+{
+    for (int i = 0; i < pendingNoteOffCount; ++i)
+    {
+        writeNoteOff (target, pendingNoteOffs[i].channel, pendingNoteOffs[i].note, 0);
+        stopPreviewVoices (pendingNoteOffs[i].note);
+    }
+
+    pendingNoteOffCount = 0;
+}

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "engine/MirrowenAudioProcessor.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vtest
+{
+// One MIDI event out of the processor, with its absolute sample time.
+struct OutEvent
+{
+    std::int64_t time = 0;  // samples since the harness started
+    int offset = 0;         // position inside its block
+    juce::MidiMessage message;
+
+    bool isNoteOn() const { return message.isNoteOn(); }
+    bool isNoteOff() const { return message.isNoteOff(); }
+    int note() const { return message.getNoteNumber(); }
+    int channel() const { return message.getChannel(); }
+    int velocity() const { return message.getVelocity(); }
+};
+
+using Events = std::vector<OutEvent>;
+
+// "on 60 @100 v90 ch1" style text, for readable failures.
+std::string describe (const OutEvent&);
+std::string describe (const Events&);
+
+Events noteOns (const Events&);
+Events noteOffs (const Events&);
+std::vector<int> notesOf (const Events&);
+std::vector<std::int64_t> timesOf (const Events&);
+
+// A play head whose answers the test scripts; while playing, its PPQ advances
+// with every block at the reported tempo.
+class ScriptedPlayHead : public juce::AudioPlayHead
+{
+public:
+    juce::Optional<PositionInfo> getPosition() const override;
+
+    bool present = true;          // false: getPosition answers nothing
+    std::optional<double> bpm;    // reported tempo
+    std::optional<double> ppq;    // reported position in quarter notes
+    bool playing = false;
+    bool advance = true;          // move ppq on by each processed block while playing
+};
+
+// Drives the real processor block by block. Events are given at absolute sample
+// times and land in the block that contains them.
+class ProcessorHarness
+{
+public:
+    explicit ProcessorHarness (double sampleRate = 48000.0, int blockSize = 512,
+                               juce::AudioProcessor::WrapperType wrapper = juce::AudioProcessor::wrapperType_Undefined,
+                               int numChannels = 2);
+    ~ProcessorHarness();
+
+    MirrowenAudioProcessor& processor() { return *proc; }
+    MirrowenAudioProcessor* operator->() { return proc.get(); }
+
+    // Sets a parameter by its denormalised value, as a host would.
+    void setParam (const juce::String& id, float value);
+    float param (const juce::String& id) const;
+
+    void noteOn (std::int64_t time, int note, int velocity = 100, int channel = 1);
+    void noteOff (std::int64_t time, int note, int channel = 1);
+    void controller (std::int64_t time, int number, int value, int channel = 1);
+    void send (std::int64_t time, const juce::MidiMessage& message);
+
+    // Uses a play head from now on (nullptr: none).
+    ScriptedPlayHead& usePlayHead();
+    void removePlayHead();
+
+    Events processBlock();                    // one block
+    Events processBlocks (int count);
+    Events processUntil (std::int64_t time);  // blocks until `time` is reached or passed
+    void setBlockSize (int newSize);
+
+    std::int64_t now() const { return position; }
+    int blockSize() const { return size; }
+    double rate() const { return sampleRateHz; }
+    const juce::AudioBuffer<float>& audio() const { return buffer; }
+
+    Events all;  // every event produced so far
+
+private:
+    struct Pending
+    {
+        std::int64_t time;
+        juce::MidiMessage message;
+    };
+
+    std::unique_ptr<MirrowenAudioProcessor> proc;
+    ScriptedPlayHead playHead;
+    bool hasPlayHead = false;
+    double sampleRateHz;
+    int size;
+    std::int64_t position = 0;
+    std::vector<Pending> pending;
+    juce::AudioBuffer<float> buffer;
+    juce::MidiBuffer midi;
+};
+} // namespace vtest

@@ -1,0 +1,25 @@
+#include <JuceHeader.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+// Every test program runs with a fresh HOME of its own, so the preset and export
+// folders it touches are its own. JUCE's message manager and GUI singletons live
+// for the whole run, as they do inside a host.
+int main (int argc, char** argv)
+{
+    char home[] = "/tmp/vellodrin-test-XXXXXX";
+    if (mkdtemp (home) != nullptr)
+        setenv ("HOME", home, 1);
+    unsetenv ("XDG_CONFIG_HOME");
+
+    int result = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI juceScope;
+        ::testing::InitGoogleTest (&argc, argv);
+        result = RUN_ALL_TESTS();
+    }
+
+    juce::File (home).deleteRecursively();
+    return result;
+}
