@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Set-up, build and the whole test suite: the gcc build with every test, then the
+# clang-22 RealtimeSanitizer build of the engine tests.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+jobs=$(nproc)
+
+"$root/scripts/setup-debian.sh"
+
+cmake -S "$root" -B "$root/build/release" -DCMAKE_BUILD_TYPE=Release
+cmake --build "$root/build/release" -j"$jobs"
+ctest --test-dir "$root/build/release" -j"$jobs" --output-on-failure
+
+CC=clang-22 CXX=clang++-22 cmake -S "$root" -B "$root/build/rtsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELLODRIN_RTSAN=ON
+cmake --build "$root/build/rtsan" -j"$jobs"
+ctest --test-dir "$root/build/rtsan" -j"$jobs" --output-on-failure
