@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 // Marks "no grid step played yet"; below every real step number.
@@ -23,3 +25,44 @@ struct ArpState
     int triggerChannel = -1;
     std::int64_t lastStep = noStep;
 };
+
+// Step timing shared by the arpeggiator and the sequencer, for one block segment
+// cursor..target-1.
+
+// On the host's grid: calls playStep (k, pos) for every step k (at beat k * stepBeats)
+// inside the segment that is later than lastStep, and records it as played.
+template <typename PlayStep>
+void playGridSteps (int cursor, int target, double samplesPerBeat, double stepBeats, double ppq,
+                    std::int64_t& lastStep, PlayStep&& playStep)
+{
+    auto k = (std::int64_t) std::ceil ((cursor / samplesPerBeat + ppq) / stepBeats - 1e-9);
+
+    for (; target / samplesPerBeat + ppq - 1e-9 > (double) k * stepBeats; ++k)
+    {
+        if (k <= lastStep)
+            continue;
+
+        const auto exact = (int) std::nearbyint (((double) k * stepBeats - ppq) * samplesPerBeat);
+        playStep (k, std::clamp (exact, cursor, target - 1));
+        lastStep = k;
+    }
+}
+
+// Free-running: calls playStep (pos) every stepSamples, counting from the samples
+// already elapsed since the last step; returns the elapsed count at the segment's end.
+template <typename PlayStep>
+int playFreeRunningSteps (int cursor, int target, int stepSamples, int elapsed, PlayStep&& playStep)
+{
+    int pos = cursor + stepSamples - std::clamp (elapsed, 0, stepSamples);
+
+    for (; pos < target; pos += stepSamples)
+        playStep (pos);
+
+    return stepSamples + target - pos;
+}
+
+// True when the host has jumped back by more than half a step behind lastStep.
+inline bool gridJumpedBack (std::int64_t lastStep, double stepBeats, double ppq)
+{
+    return lastStep != noStep && ((double) lastStep - 0.5) * stepBeats > ppq;
+}

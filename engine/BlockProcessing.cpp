@@ -1,5 +1,25 @@
 #include "engine/MirrowenAudioProcessor.h"
 
+#include "theory/Chords.h"
+#include "theory/Snapping.h"
+
+#include <cmath>
+
+namespace
+{
+// Chord Presets keys 48..59 by pitch class: pads 0..6, or one of the special keys.
+constexpr int presetPrevious = -1, presetNext = -2, replayLast = -3;
+constexpr int presetKeyMap[12] = { 0, presetPrevious, 1, presetNext, 2, 3, replayLast, 4, replayLast, 5, replayLast, 6 };
+
+// Copies a whole buffer. Both are kept sorted by time, so the bytes can be taken as
+// they are; MidiBuffer::addEvent would search from the start for every event.
+void copyAllEvents (const juce::MidiBuffer& source, juce::MidiBuffer& dest)
+{
+    dest.clear();
+    dest.data.addArray (source.data);
+}
+} // namespace
+
 void MirrowenAudioProcessor::markSounding (int note)
 {
     if (note >= 0 && note < 128)
@@ -11,58 +31,353 @@ double MirrowenAudioProcessor::sampleToBeat (int offset) const
     return offset / block.samplesPerBeat + block.ppqPosition;
 }
 
-ChordSettings MirrowenAudioProcessor::getChordSettings() const { return {}; }
+//==============================================================================
+ChordSettings MirrowenAudioProcessor::getChordSettings() const
+{
+    ChordSettings s;
+    s.key = juce::jlimit (0, 11, paramInt (params.key));
+    s.scale = paramInt (params.scale);
+    s.chordType = paramInt (params.chordType);
+    s.chordNotes = paramInt (params.chordNotes);
+    s.inversion = paramInt (params.inversion);
+    s.voicing = paramInt (params.voicing);
+    s.chordOctave = paramInt (params.chordOctave);
+    return s;
+}
 
-int MirrowenAudioProcessor::buildChordForNote (int, const ChordSettings&, int[16], int& degree, int& octaveNote)
+int MirrowenAudioProcessor::buildChordForNote (int note, const ChordSettings& s, int out[16], int& degree, int& octaveNote)
 {
     degree = -1;
     octaveNote = -1;
-    return 0;
+
+    const int snapped = snapToScale (note, s.key, s.scale);
+    if (snapped < 0)
+        return 0;
+
+    const int d = scaleDegreeOf (snapped, s.key, s.scale);
+    if (d < 0)
+        return 0;
+
+    degree = d;
+    octaveNote = snapped + 12 * s.chordOctave;
+
+    int tones[maxScaleChordTones] {};
+    const int n = buildScaleChord (s.scale, d, s.chordType, s.chordNotes, tones);
+
+    if (s.inversion > 0)
+        applyInversion (tones, n, s.inversion);
+
+    if (s.voicing == 1 && n > 2)
+        tones[1] += 12;
+    else if (s.voicing == 2 && n > 1)
+        tones[n - 1] += 12;
+
+    const int base = s.key + 12 * (snapped / 12 + s.chordOctave) - (snapped % 12 < s.key ? 12 : 0);
+
+    int count = 0;
+    for (int i = 0; i < n && count < 16; ++i)
+    {
+        const int midiNote = tones[i] + base;
+        if (midiNote >= 0 && midiNote <= 127)
+            out[count++] = midiNote;
+    }
+
+    return count;
 }
 
-ChordNotes MirrowenAudioProcessor::getSlotNotesForAudio (int) const { return {}; }
+ChordNotes MirrowenAudioProcessor::getSlotNotesForAudio (int pad) const
+{
+    ChordNotes chord;
+    if (pad < 0 || pad >= numPads)
+        return chord;
 
-void MirrowenAudioProcessor::readBlockSnapshot() {}
-void MirrowenAudioProcessor::readTransport() {}
-void MirrowenAudioProcessor::advanceTo (int target) { cursor = juce::jmax (cursor, target); }
-void MirrowenAudioProcessor::routeNoteOn (int, int, std::uint8_t, int) {}
-void MirrowenAudioProcessor::routeNoteOff (int, int, int) {}
-void MirrowenAudioProcessor::addSilentHeldNote (int, int) {}
+    const int key = juce::jlimit (0, 11, paramInt (params.key));
+    const int shift = key + (key < 7 ? 12 : 0) + 12 * paramInt (params.chordOctave) - 24;
+    const int stored = juce::jlimit (0, maxPadNotes, padNoteCountsAudio[pad].load (std::memory_order_relaxed));
+
+    for (int i = 0; i < stored; ++i)
+    {
+        const int note = padNotesAudio[pad][i].load (std::memory_order_relaxed) + shift;
+        if (note >= 0 && note <= 127)
+            chord.notes[chord.count++] = note;
+    }
+
+    return chord;
+}
+
+//==============================================================================
+void MirrowenAudioProcessor::readBlockSnapshot()
+{
+    auto& b = block;
+    b.chordPresetsMode = paramInt (params.mode) == 1;
+    b.settings = getChordSettings();
+    b.harmonize = paramOn (params.harmonize);
+    b.snapOn = paramOn (params.snapOn);
+    b.arpOn = paramOn (params.arpOn);
+    b.arpLatch = paramOn (params.arpLatch);
+    b.seqOn = paramOn (params.seqOn);
+    b.orbitOn = paramOn (params.orbitOn);
+    b.noteOctave = paramInt (params.noteOctave);
+    b.smartScale = paramInt (params.smartScale);
+    b.arpPattern = paramInt (params.arpPattern);
+    b.humanize = paramValue (params.humanize);
+    b.strumOn = paramValue (params.strumRate) > 0.01f;
+    b.arpOctaves = juce::jlimit (1, 3, paramInt (params.arpOctaves));
+    b.arpStepBeats = getArpStepBeats();
+    b.seqPattern = juce::jlimit (0, 7, paramInt (params.seqPattern));
+    b.seqStepBeats = paramInt (params.seqRate) != 0 ? 0.25 : 0.5;
+
+    static constexpr double orbitFactors[3] = { 0.5, 1.0, 2.0 };
+    b.orbitRateFactor = orbitFactors[juce::jlimit (0, 2, paramInt (params.orbitRate))];
+}
+
+void MirrowenAudioProcessor::readTransport()
+{
+    auto& b = block;
+    bool hostInformed = false;
+    b.isPlaying = false;
+    b.ppqValid = false;
+    b.ppqPosition = 0.0;
+
+    if (auto* head = getPlayHead())
+    {
+        if (const auto position = head->getPosition())
+        {
+            if (const auto tempo = position->getBpm())
+            {
+                hostInformed = true;
+                if (*tempo > 1.0 && *tempo < 999.0)
+                    bpm.store (*tempo);
+            }
+
+            b.isPlaying = position->getIsPlaying();
+
+            if (const auto ppq = position->getPpqPosition())
+            {
+                hostInformed = true;
+                if (std::isfinite (*ppq))
+                {
+                    b.ppqValid = true;
+                    b.ppqPosition = *ppq;
+                }
+            }
+        }
+    }
+
+    // A plug-in always follows its host; only the standalone program may run free.
+    b.hostSynced = hostInformed || (wrapperType != wrapperType_Undefined && wrapperType != wrapperType_Standalone);
+    b.transportStopped = b.hostSynced && wasPlaying && ! b.isPlaying;
+    b.playingOnGrid = ! b.transportStopped && b.isPlaying && b.ppqValid;
+    b.samplesPerBeat = 60.0 / bpm.load() * sampleRate;
+}
+
+//==============================================================================
+void MirrowenAudioProcessor::advanceTo (int target)
+{
+    target = juce::jmin (target, juce::jmax (cursor, blockNumSamples));
+    if (target <= cursor)
+        return;
+
+    emitDelayedNotes (target);
+    runArpSteps (target);
+    runSeqSteps (target);
+    emitSeqNoteOffs (target);
+    emitOrbitNoteOffs (target);
+
+    cursor = target;
+}
+
+void MirrowenAudioProcessor::addSilentHeldNote (int note, int channel)
+{
+    if (heldNoteCount < maxHeldNotes)
+        heldNotes[heldNoteCount++] = { note, -1, -1, channel };
+}
+
+void MirrowenAudioProcessor::routeNoteOn (int note, int channel, std::uint8_t velocity, int offset)
+{
+    if (note >= 60)
+    {
+        handleMelodyNote (note, channel, velocity, offset);
+        return;
+    }
+
+    if (! block.chordPresetsMode)
+    {
+        ChordNotes chord;
+        int degree = -1, octaveNote = -1;
+        chord.count = buildChordForNote (note, block.settings, chord.notes, degree, octaveNote);
+
+        if (degree < 0)
+            addSilentHeldNote (note, channel);
+        else
+            triggerChord (chord, note, channel, velocity, offset, degree < 7 ? degree : -1);
+        return;
+    }
+
+    if (note < 48)
+    {
+        sendNoteOn (midiOut, channel, note, velocity, offset);
+        markSounding (note);
+        return;
+    }
+
+    const int action = presetKeyMap[note % 12];
+
+    if (action >= 0)
+    {
+        triggerChord (getSlotNotesForAudio (action), note, channel, velocity, offset, action);
+    }
+    else if (action == replayLast)
+    {
+        ChordNotes chord;
+        const int size = juce::jlimit (0, 12, lastChordSize.load (std::memory_order_relaxed));
+        for (int i = 0; i < size; ++i)
+        {
+            const int n = lastChordNotes[i].load (std::memory_order_relaxed);
+            if (n >= 0)
+                chord.notes[chord.count++] = n;
+        }
+
+        // An empty chord is remembered as a silent key by triggerChord.
+        triggerChord (chord, note, channel, velocity, offset, -1);
+    }
+    else
+    {
+        pendingPresetStep.fetch_add (action == presetPrevious ? -1 : 1);
+        addSilentHeldNote (note, channel);
+    }
+}
+
+void MirrowenAudioProcessor::routeNoteOff (int note, int channel, int offset)
+{
+    for (int i = 0; i < heldChordCount; ++i)
+    {
+        if (heldChords[i].triggerNote == note && heldChords[i].channel == channel)
+        {
+            releaseChord (i, channel, offset);
+            return;
+        }
+    }
+
+    for (int i = 0; i < heldNoteCount; ++i)
+    {
+        const auto held = heldNotes[i];
+        if (held.inputNote != note || held.channel != channel)
+            continue;
+
+        for (int j = i + 1; j < heldNoteCount; ++j)
+            heldNotes[j - 1] = heldNotes[j];
+        --heldNoteCount;
+
+        if (held.outputNote < 0)
+        {
+            stopPhrasesForKey (note, offset);
+        }
+        else
+        {
+            sendNoteOff (midiOut, channel, held.outputNote, offset);
+            if (held.harmonyNote >= 0)
+                sendNoteOff (midiOut, channel, held.harmonyNote, offset);
+        }
+        return;
+    }
+
+    sendNoteOff (midiOut, channel, note, offset);
+}
 
 void MirrowenAudioProcessor::routeEvent (const juce::MidiMessage& message, int offset)
 {
-    midiOut.addEvent (message, offset);
+    if (message.isNoteOn())
+    {
+        routeNoteOn (message.getNoteNumber(), message.getChannel(), message.getVelocity(), offset);
+    }
+    else if (message.isNoteOff())
+    {
+        routeNoteOff (message.getNoteNumber(), message.getChannel(), offset);
+    }
+    else if (message.isAllNotesOff() || message.isAllSoundOff())
+    {
+        // Everything ends here, but never before a note-on already written in this block.
+        const int pos = juce::jmax (offset, latestNoteOnPos);
+        sendAllNotesOff (midiOut, pos);
+        midiOut.addEvent (message, pos);
+    }
+    else
+    {
+        midiOut.addEvent (message, offset);
+    }
 }
 
+//==============================================================================
 void MirrowenAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
 {
     juce::ScopedNoDenormals noDenormals;
+
     buffer.clear();
     const int numSamples = buffer.getNumSamples();
+
+    // Without a usable rate nothing can be placed in time (every length is in samples
+    // per beat): stay silent, end what a reset queued, and let the host's MIDI through.
+    if (! (sampleRate > 0.0) || ! std::isfinite (sampleRate))
+    {
+        midiOut.clear();
+        latestNoteOnPos = 0;
+        flushPendingNoteOffs (midiOut);
+        midiOut.addEvents (midiMessages, 0, -1, 0);
+        copyAllEvents (midiOut, midiMessages);
+        samplePosition += numSamples;
+        return;
+    }
+
     blockNumSamples = numSamples;
     blockStart = samplePosition;
     cursor = 0;
     blockMask[0] = blockMask[1] = 0;
     blockChord.count = 0;
 
+    readBlockSnapshot();
+    readTransport();
+
     midiOut.clear();
     latestNoteOnPos = 0;
     flushPendingNoteOffs (midiOut);
 
-    midiIn.clear();
-    midiIn.addEvents (midiMessages, 0, -1, 0);
+    copyAllEvents (midiMessages, midiIn);
     drainUiEvents();
+
+    applyArpStopRules();
+    applySeqStopRules();
+    runOrbit (numSamples);
+    renderPhrases (midiOut, numSamples);
 
     const int last = juce::jmax (numSamples - 1, 0);
     for (const auto metadata : midiIn)
-        routeEvent (metadata.getMessage(), juce::jlimit (0, last, metadata.samplePosition));
+    {
+        const int offset = juce::jlimit (0, last, metadata.samplePosition);
+        advanceTo (offset);
+        routeEvent (metadata.getMessage(), offset);
+    }
 
-    midiMessages.clear();
-    for (const auto metadata : midiOut)
-        if (metadata.samplePosition >= 0)
-            midiMessages.addEvent (metadata.data, metadata.numBytes, metadata.samplePosition);
+    advanceTo (numSamples);
 
-    samplePosition += numSamples;
+    if (takeRecording.load (std::memory_order_relaxed))
+        captureTake (numSamples);
+
+    if (midiOut.getNumEvents() == 0 || midiOut.getFirstEventTime() >= 0)
+    {
+        copyAllEvents (midiOut, midiMessages);
+    }
+    else
+    {
+        midiMessages.clear();
+        for (const auto metadata : midiOut)
+            if (metadata.samplePosition >= 0)
+                midiMessages.addEvent (metadata.data, metadata.numBytes, metadata.samplePosition);
+    }
+
+    // Completes the mask and advances samplePosition.
+    publishDisplayState (numSamples);
+    renderPreview (buffer);
 }
 
 void MirrowenAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)

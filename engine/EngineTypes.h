@@ -70,6 +70,8 @@ struct DelayedNote
     std::uint8_t velocity = 100;
     std::int64_t time = 0;
     int triggerNote = -1;
+    // Index in heldChords of the chord it belongs to; the same key can hold two chords.
+    int heldChord = -1;
 };
 
 struct PendingNoteOff

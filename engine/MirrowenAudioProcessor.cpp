@@ -1,5 +1,9 @@
 #include "engine/MirrowenAudioProcessor.h"
 
+#if VELLODRIN_WITH_EDITOR
+ #include "editor/MirrowenAudioProcessorEditor.h"
+#endif
+
 #if JucePlugin_Build_Standalone
  #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 #endif
@@ -96,7 +100,11 @@ bool MirrowenAudioProcessor::hasEditor() const { return true; }
 
 juce::AudioProcessorEditor* MirrowenAudioProcessor::createEditor()
 {
+#if VELLODRIN_WITH_EDITOR
+    return new MirrowenAudioProcessorEditor (*this);
+#else
     return new juce::GenericAudioProcessorEditor (*this);
+#endif
 }
 
 int MirrowenAudioProcessor::getNumPrograms() { return 1; }

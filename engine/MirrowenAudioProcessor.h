@@ -148,6 +148,18 @@ public:
     int getEditorWidth() const;
     void setEditorWidth (int width);
 
+    // Limits for outside input: host state blocks, preset files, XML nesting.
+    static constexpr int maxStateBytes = 8 << 20;
+    static constexpr int maxPresetFileBytes = 1 << 20;
+    static constexpr int maxXmlDepth = 8;
+
+    bool tryLoadUserPreset (int index);  // false when the file could not be read as a preset
+    void carryOutPendingReload();
+    static std::vector<int> parseStoredNotes (const juce::String& text);
+    static juce::String formatStoredNotes (const std::vector<int>& notes);
+    static std::unique_ptr<juce::XmlElement> parseXmlSafely (const juce::String& text);
+    bool reloadingFromState = false;  // message thread: a restore is being applied
+
     //============================================================================== members
     juce::AudioProcessorValueTreeState apvts;
 

@@ -11,7 +11,7 @@ packages=(
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     clang-22 libclang-rt-22-dev
-    xvfb xauth x11-utils xdotool matchbox-window-manager
+    xvfb xauth x11-utils wmctrl matchbox-window-manager
     nodejs npm
 )
 

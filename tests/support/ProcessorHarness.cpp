@@ -2,6 +2,8 @@
 
 #include "tests/support/Realtime.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <sstream>
 
@@ -102,6 +104,9 @@ float ProcessorHarness::param (const juce::String& id) const
 
 void ProcessorHarness::send (std::int64_t time, const juce::MidiMessage& message)
 {
+    // A block already processed cannot take the event any more: say so rather than drop it.
+    if (time < position)
+        ADD_FAILURE() << "event at " << time << " scheduled before the harness position " << position;
     pending.push_back ({ time, message });
 }
 
