@@ -300,11 +300,11 @@ void MirrowenAudioProcessor::routeEvent (const juce::MidiMessage& message, int o
         // Everything ends here, but never before a note-on already written in this block.
         const int pos = juce::jmax (offset, latestNoteOnPos);
         sendAllNotesOff (midiOut, pos);
-        midiOut.addEvent (message, pos);
+        addOutputEvent (midiOut, message.getRawData(), message.getRawDataSize(), pos);
     }
     else
     {
-        midiOut.addEvent (message, offset);
+        addOutputEvent (midiOut, message.getRawData(), message.getRawDataSize(), offset);
     }
 }
 
@@ -320,7 +320,7 @@ void MirrowenAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     // per beat): stay silent, end what a reset queued, and let the host's MIDI through.
     if (! (sampleRate > 0.0) || ! std::isfinite (sampleRate))
     {
-        midiOut.clear();
+        clearOutput();
         latestNoteOnPos = 0;
         flushPendingNoteOffs (midiOut);
         midiOut.addEvents (midiMessages, 0, -1, 0);
@@ -338,7 +338,7 @@ void MirrowenAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     readBlockSnapshot();
     readTransport();
 
-    midiOut.clear();
+    clearOutput();
     latestNoteOnPos = 0;
     flushPendingNoteOffs (midiOut);
 
@@ -385,12 +385,12 @@ void MirrowenAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buf
     // A bypassed instrument must not leave its own notes hanging: end them as
     // controller 123 would, and let the host's MIDI through.
     buffer.clear();
-    midiOut.clear();
+    clearOutput();
     latestNoteOnPos = 0;
     flushPendingNoteOffs (midiOut);
     sendAllNotesOff (midiOut, 0);
     for (const auto metadata : midiMessages)
-        midiOut.addEvent (metadata.data, metadata.numBytes, juce::jmax (0, metadata.samplePosition));
+        addOutputEvent (midiOut, metadata.data, metadata.numBytes, juce::jmax (0, metadata.samplePosition));
     midiMessages.clear();
     for (const auto metadata : midiOut)
         midiMessages.addEvent (metadata.data, metadata.numBytes, metadata.samplePosition);

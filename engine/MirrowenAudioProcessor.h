@@ -326,6 +326,13 @@ public:
 
     // Note output
     void flushPendingNoteOffs (juce::MidiBuffer& target);
+    // Adds an event to a buffer; events for midiOut that come in time order are appended
+    // without the search MidiBuffer::addEvent makes from the start for every event.
+    void addOutputEvent (juce::MidiBuffer& target, const juce::uint8* bytes, int numBytes, int pos);
+    void writeNoteOff (juce::MidiBuffer& target, int channel, int note, int pos);
+    void clearOutput();
+    int midiOutLastTime = 0;
+    int midiOutTrackedSize = 0;
 
     // Melody and phrases
     void handleMelodyNote (int note, int channel, std::uint8_t velocity, int offset);

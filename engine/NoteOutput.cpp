@@ -1,15 +1,55 @@
 #include "engine/MirrowenAudioProcessor.h"
 
+#include <limits>
+
 namespace
 {
 int clampChannel (int channel) { return juce::jlimit (1, 16, channel); }
+} // namespace
 
-void writeNoteOff (juce::MidiBuffer& target, int channel, int note, int pos)
+void MirrowenAudioProcessor::clearOutput()
+{
+    midiOut.clear();
+    midiOutLastTime = std::numeric_limits<int>::min();
+    midiOutTrackedSize = 0;
+}
+
+void MirrowenAudioProcessor::addOutputEvent (juce::MidiBuffer& target, const juce::uint8* bytes, int numBytes, int pos)
+{
+    if (&target != &midiOut)
+    {
+        target.addEvent (bytes, numBytes, pos);
+        return;
+    }
+
+    // A size we did not leave behind means the buffer was cleared or written elsewhere.
+    if (midiOut.data.size() != midiOutTrackedSize)
+        midiOutLastTime = midiOut.getNumEvents() > 0 ? midiOut.getLastEventTime() : std::numeric_limits<int>::min();
+
+    if (pos >= midiOutLastTime && numBytes > 0)
+    {
+        // MidiBuffer's layout: 32-bit time, 16-bit size, then the bytes.
+        const auto time = (juce::int32) pos;
+        const auto size = (juce::uint16) numBytes;
+        midiOut.data.addArray (reinterpret_cast<const juce::uint8*> (&time), (int) sizeof (time));
+        midiOut.data.addArray (reinterpret_cast<const juce::uint8*> (&size), (int) sizeof (size));
+        midiOut.data.addArray (bytes, numBytes);
+        midiOutLastTime = pos;
+    }
+    else
+    {
+        midiOut.addEvent (bytes, numBytes, pos);
+        midiOutLastTime = juce::jmax (midiOutLastTime, pos);
+    }
+
+    midiOutTrackedSize = midiOut.data.size();
+}
+
+void MirrowenAudioProcessor::writeNoteOff (juce::MidiBuffer& target, int channel, int note, int pos)
 {
     const juce::uint8 bytes[3] = { (juce::uint8) (0x80 + clampChannel (channel) - 1), (juce::uint8) (note & 0x7f), 0 };
-    target.addEvent (bytes, 3, pos);
+    addOutputEvent (target, bytes, 3, pos);
 }
-} // namespace
 
 void MirrowenAudioProcessor::sendNoteOn (juce::MidiBuffer& target, int channel, int note, std::uint8_t velocity, int pos)
 {
@@ -18,7 +58,7 @@ void MirrowenAudioProcessor::sendNoteOn (juce::MidiBuffer& target, int channel, 
 
     const int ch = clampChannel (channel);
     const juce::uint8 bytes[3] = { (juce::uint8) (0x90 + ch - 1), (juce::uint8) note, (juce::uint8) juce::jmin (127, (int) velocity) };
-    target.addEvent (bytes, 3, pos);
+    addOutputEvent (target, bytes, 3, pos);
 
     latestNoteOnPos = juce::jmax (latestNoteOnPos, pos);
 
