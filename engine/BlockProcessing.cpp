@@ -285,26 +285,33 @@ void MirrowenAudioProcessor::routeNoteOff (int note, int channel, int offset)
     sendNoteOff (midiOut, channel, note, offset);
 }
 
-void MirrowenAudioProcessor::routeEvent (const juce::MidiMessage& message, int offset)
+void MirrowenAudioProcessor::routeEvent (const juce::uint8* data, int numBytes, int offset)
 {
-    if (message.isNoteOn())
+    // Read from the raw bytes: a juce::MidiMessage of a long system-exclusive event
+    // would allocate on the audio thread.
+    const int status = numBytes > 0 ? data[0] : 0;
+    const int type = status & 0xf0;
+    const int channel = (status & 0x0f) + 1;
+    const bool channelMessage3 = numBytes >= 3 && status < 0xf0;
+
+    if (channelMessage3 && type == 0x90 && data[2] != 0)
     {
-        routeNoteOn (message.getNoteNumber(), message.getChannel(), message.getVelocity(), offset);
+        routeNoteOn (data[1], channel, data[2], offset);
     }
-    else if (message.isNoteOff())
+    else if (channelMessage3 && (type == 0x80 || type == 0x90))
     {
-        routeNoteOff (message.getNoteNumber(), message.getChannel(), offset);
+        routeNoteOff (data[1], channel, offset);
     }
-    else if (message.isAllNotesOff() || message.isAllSoundOff())
+    else if (channelMessage3 && type == 0xb0 && (data[1] == 123 || data[1] == 120))
     {
         // Everything ends here, but never before a note-on already written in this block.
         const int pos = juce::jmax (offset, latestNoteOnPos);
         sendAllNotesOff (midiOut, pos);
-        addOutputEvent (midiOut, message.getRawData(), message.getRawDataSize(), pos);
+        addOutputEvent (midiOut, data, numBytes, pos);
     }
     else
     {
-        addOutputEvent (midiOut, message.getRawData(), message.getRawDataSize(), offset);
+        addOutputEvent (midiOut, data, numBytes, offset);
     }
 }
 
@@ -355,7 +362,7 @@ void MirrowenAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     {
         const int offset = juce::jlimit (0, last, metadata.samplePosition);
         advanceTo (offset);
-        routeEvent (metadata.getMessage(), offset);
+        routeEvent (metadata.data, metadata.numBytes, offset);
     }
 
     advanceTo (numSamples);

@@ -107,6 +107,9 @@ bool MirrowenAudioProcessor::importMidiFileToSlots (const juce::File& file)
     if (chords.empty())
         return false;
 
+    // A pending restore would otherwise overwrite the imported pads right after.
+    carryOutPendingReload();
+
     const int key = paramInt (params.key);
     const int chordOctave = paramInt (params.chordOctave);
     const int keyShift = key > 6 ? key - 12 : key;

@@ -313,7 +313,7 @@ public:
     void readBlockSnapshot();
     void readTransport();
     void advanceTo (int target);
-    void routeEvent (const juce::MidiMessage& message, int offset);
+    void routeEvent (const juce::uint8* data, int numBytes, int offset);
     void routeNoteOn (int note, int channel, std::uint8_t velocity, int offset);
     void routeNoteOff (int note, int channel, int offset);
     void addSilentHeldNote (int note, int channel);

@@ -52,6 +52,10 @@ void MirrowenAudioProcessor::getPlanets (Orbital::Planet out[8]) const
 
 void MirrowenAudioProcessor::setPlanets (const Orbital::Planet in[8])
 {
+    // A restore still waiting must be applied first, or this edit would be replaced by it
+    // while the caller believes its own planets are in place.
+    carryOutPendingReload();
+
     for (int i = 0; i < numPlanets; ++i)
     {
         const auto p = in[i];

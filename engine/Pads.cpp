@@ -234,6 +234,9 @@ void MirrowenAudioProcessor::generateSlotsFromScale()
 
 void MirrowenAudioProcessor::snapshotSlots()
 {
+    // The snapshot must hold the restored pads, not the ones a pending restore replaces.
+    carryOutPendingReload();
+
     for (int i = 0; i < numPads; ++i)
         slotsSnapshot[i] = slots[i];
 

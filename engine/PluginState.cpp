@@ -149,9 +149,9 @@ void sanitiseParameterValues (juce::ValueTree& tree, juce::AudioProcessorValueTr
 
         const auto& range = param->getNormalisableRange();
         const float f = (float) *value;
-        const float safe = std::isfinite (f) ? juce::jlimit (range.start, range.end, f)
-                                             : range.convertFrom0to1 (param->getDefaultValue());
-        if (safe != f || ! std::isfinite (f))
+        const bool usable = std::isfinite (f) && f >= range.start && f <= range.end;
+        const float safe = usable ? f : range.convertFrom0to1 (param->getDefaultValue());
+        if (! usable)
             child.setProperty ("value", safe, nullptr);
     }
 }
@@ -260,11 +260,13 @@ void MirrowenAudioProcessor::setStateInformation (const void* data, int sizeInBy
     sanitiseParameterValues (tree, apvts);
 
     {
+        // The flag goes up together with the new tree, so a message-thread writer that
+        // takes the lock next already sees that the restore must win.
         const juce::ScopedLock sl (stateLock);
         apvts.replaceState (tree);
+        reloadPending.exchange (true);
     }
 
-    reloadPending.exchange (true);
     onboardingSeen.store (true);
     triggerAsyncUpdate();
 }

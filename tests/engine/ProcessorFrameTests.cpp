@@ -72,3 +72,22 @@ TEST (ProcessorFrame, OutputBusIsOneStereoOutputNamedOutput)
     EXPECT_EQ (h->getBus (false, 0)->getName(), "Output");
     EXPECT_EQ (h->getBus (false, 0)->getDefaultLayout(), juce::AudioChannelSet::stereo());
 }
+
+TEST (ProcessorFrame, LongSystemExclusivePassesThroughUnchangedWithoutAllocating)
+{
+    ProcessorHarness h;
+    juce::uint8 body[40];
+    for (int i = 0; i < 40; ++i)
+        body[i] = (juce::uint8) (i + 1);
+    const auto sysex = juce::MidiMessage::createSysExMessage (body, 40);
+    h.send (30, sysex);
+    h.noteOn (31, 40);
+
+    const auto out = h.processBlock();
+    ASSERT_EQ (out.size(), 2u) << describe (out);
+    EXPECT_TRUE (out[0].message.isSysEx());
+    EXPECT_EQ (out[0].time, 30);
+    EXPECT_EQ (out[0].message.getRawDataSize(), sysex.getRawDataSize());
+    EXPECT_EQ (std::memcmp (out[0].message.getRawData(), sysex.getRawData(), (size_t) sysex.getRawDataSize()), 0);
+    EXPECT_TRUE (out[1].isNoteOn());
+}

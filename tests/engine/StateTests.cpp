@@ -393,6 +393,62 @@ TEST (PluginState, RestoredPadsAreNoLongerOverwrittenBeforeTheReload)
     EXPECT_EQ (d->apvts.state.getChildWithName ("SLOTS").getChild (1).getProperty ("notes").toString(), "61 65 68");
 }
 
+TEST (PluginState, PlanetEditBeforeTheReloadIsNoLongerReplacedByTheRestoredPlanets)
+{
+    ProcessorHarness a;
+    const auto saved = stateOf (a.processor());
+
+    ProcessorHarness b;
+    b->setStateInformation (saved.getData(), (int) saved.getSize());
+    Orbital::Planet edited[8];
+    b->getPlanets (edited);
+    edited[7] = { true, 4, 0, 0.5f, 0.5f, 1 };
+    const int before = b->planetsVersion.load();
+    b->setPlanets (edited);
+
+    // The restore was applied first, then the edit: the engine plays what the editor holds.
+    Orbital::Planet now[8];
+    b->getPlanets (now);
+    EXPECT_TRUE (now[7].active);
+    EXPECT_EQ (now[7].degree, 4);
+    EXPECT_EQ (b->planetsAudio[7].active.load(), 1);
+    EXPECT_EQ (b->planetsVersion.load(), before + 2);
+    b->handleUpdateNowIfNeeded();
+    b->getPlanets (now);
+    EXPECT_TRUE (now[7].active);
+}
+
+TEST (PluginState, ImportAndUndoSnapshotBeforeTheReloadNoLongerLoseTheirPads)
+{
+    ProcessorHarness a;
+    a->loadFactoryPreset (3, 3);
+    const auto saved = stateOf (a.processor());
+
+    juce::MidiMessageSequence track;
+    for (int n : { 62, 66, 69 })
+    {
+        track.addEvent (juce::MidiMessage::noteOn (1, n, (juce::uint8) 100), 0);
+        track.addEvent (juce::MidiMessage::noteOff (1, n), 960);
+    }
+    juce::MidiFile midi;
+    midi.setTicksPerQuarterNote (960);
+    midi.addTrack (track);
+    const auto file = juce::File::createTempFile (".mid");
+    {
+        juce::FileOutputStream out (file);
+        ASSERT_TRUE (midi.writeTo (out));
+    }
+
+    ProcessorHarness b;
+    b->setStateInformation (saved.getData(), (int) saved.getSize());
+    ASSERT_TRUE (b->importMidiFileToSlots (file));
+    b->handleUpdateNowIfNeeded();
+    expectSlot (b->slots[0], "D", { 62, 66, 69 });
+    ASSERT_TRUE (b->undoSlotEdit());
+    expectSlot (b->slots[0], a->slots[0].name, a->slots[0].notes);
+    file.deleteFile();
+}
+
 TEST (PluginState, DeeplyNestedStateIsRejectedInsteadOfOverflowingTheStack)
 {
     const auto deep = juce::String::repeatedString ("<x>", 200000);
@@ -434,7 +490,7 @@ TEST (PluginState, NonFiniteOrOutOfRangeNumbersFallBackToDefaults)
     EXPECT_EQ (h.param ("key"), 0.0f);
     EXPECT_EQ (h.param ("humanize"), 0.0f);
     EXPECT_EQ (h.param ("chordNotes"), 4.0f);
-    EXPECT_EQ (h.param ("chordOctave"), 4.0f);
+    EXPECT_EQ (h.param ("chordOctave"), 1.0f);
     EXPECT_EQ (h.param ("strumRate"), 0.0f);
     EXPECT_EQ (h.param ("arpOctaves"), 1.0f);
     EXPECT_EQ (h.param ("scale"), 0.0f);
