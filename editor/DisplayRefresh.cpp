@@ -1,0 +1,260 @@
+#include "editor/MirrowenAudioProcessorEditor.h"
+
+#include "editor/look/LabelText.h"
+#include "theory/ChordNaming.h"
+#include "theory/Scales.h"
+
+#include <vector>
+
+namespace
+{
+    juce::Colour padColourFor (int padIndex)
+    {
+        return Palette::padColours[(size_t) (padIndex >= 0 ? padIndex % 7 : 0)];
+    }
+
+    // Note names in order of first appearance, each once.
+    juce::StringArray uniqueNoteNames (const std::vector<int>& notes, bool flats)
+    {
+        juce::StringArray names;
+        for (const int note : notes)
+            names.addIfNotAlreadyThere (noteNameSpelled (note % 12, flats));
+        return names;
+    }
+
+    std::uint16_t inScaleMaskFor (int key, int scale)
+    {
+        const auto& definition = getScaleDefinition (scale);
+        std::uint16_t mask = 0;
+        for (int i = 0; i < definition.count; ++i)
+            mask = (std::uint16_t) (mask | (1u << toPitchClass (key + definition.intervals[i])));
+        return mask;
+    }
+
+    juce::String signedNumber (int d)
+    {
+        return (d > 0 ? "+" : "") + juce::String (d);
+    }
+}
+
+//============================================================================== status line
+void MirrowenAudioProcessorEditor::showToast (const juce::String& text, int durationMs)
+{
+    toastText = text;
+    toastExpiryMs = juce::Time::getMillisecondCounter() + (std::uint32_t) durationMs;
+}
+
+bool MirrowenAudioProcessorEditor::isToastShowing() const
+{
+    return toastText.isNotEmpty() && juce::Time::getMillisecondCounter() < toastExpiryMs;
+}
+
+juce::String MirrowenAudioProcessorEditor::getStatusText() const
+{
+    if (isToastShowing())
+        return toastText;
+
+    return getParamValue ("snapOn") > 0.5f ? juce::String (juce::CharPointer_UTF8 ("SNAP ON \xc2\xb7 no wrong notes"))
+                                           : juce::String (juce::CharPointer_UTF8 ("SNAP OFF \xc2\xb7 free play"));
+}
+
+juce::String MirrowenAudioProcessorEditor::getFormatBadgeText() const
+{
+    const auto wrapper = audioProcessor->wrapperType;
+
+    if (wrapper == juce::AudioProcessor::wrapperType_AudioUnit)
+        return "AU";
+
+    if (wrapper == juce::AudioProcessor::wrapperType_Standalone)
+        return "APP";
+
+    return "VST3";
+}
+
+//============================================================================== timer
+void MirrowenAudioProcessorEditor::timerCallback()
+{
+    syncControlsFromParameters();
+    refreshPads();
+    refreshReadout();
+
+    const auto low = audioProcessor->soundingNoteMask[0].load (std::memory_order_relaxed);
+    const auto high = audioProcessor->soundingNoteMask[1].load (std::memory_order_relaxed);
+    keyboard.setSoundingMask (low, high);
+    outputBars.setState (low, high, padColourFor (audioProcessor->lastPadIndex.load (std::memory_order_relaxed)));
+
+    if (onboarding != nullptr && onboarding->isVisible())
+        onboarding->refresh();
+
+    if (orbitTabVisible)
+        refreshOrbitControls();
+
+    refreshRightArea();
+}
+
+void MirrowenAudioProcessorEditor::refreshRightArea()
+{
+    const auto key = getStatusText() + juce::String ((int) getParamValue ("key")) + ":"
+                     + juce::String ((int) getParamValue ("scale")) + (getParamValue ("snapOn") > 0.5f ? "s" : "f");
+
+    if (key == rightAreaKey || orbitTabVisible)
+        return;
+
+    rightAreaKey = key;
+    repaint (juce::Rectangle<int> (296, 56, 704, 716).toFloat().transformedBy (juce::AffineTransform::scale (getUiScale()))
+                 .getSmallestIntegerContainer());
+}
+
+void MirrowenAudioProcessorEditor::syncControlsFromParameters()
+{
+    const int key = (int) getParamValue ("key");
+    const int scale = (int) getParamValue ("scale");
+    const int chordType = (int) getParamValue ("chordType");
+    const int chordNotes = (int) getParamValue ("chordNotes");
+    const int voicing = (int) getParamValue ("voicing");
+    const int inversion = (int) getParamValue ("inversion");
+    const int chordOctave = (int) getParamValue ("chordOctave");
+    const bool snapOn = getParamValue ("snapOn") > 0.5f;
+    const bool arpOn = getParamValue ("arpOn") > 0.5f;
+    const bool arpLatch = getParamValue ("arpLatch") > 0.5f;
+    const int arpRate = (int) getParamValue ("arpRate");
+    const int arpPattern = (int) getParamValue ("arpPattern");
+    const int arpOctaves = (int) getParamValue ("arpOctaves");
+    const bool seqOn = getParamValue ("seqOn") > 0.5f;
+    const int seqPattern = (int) getParamValue ("seqPattern");
+    const int seqRate = (int) getParamValue ("seqRate");
+    const int mode = (int) getParamValue ("mode");
+
+    for (int i = 0; i < keyChips.size(); ++i)
+        keyChips[i]->setSelected (key == i);
+
+    for (int j = 0; j < scaleChips.size(); ++j)
+        scaleChips[j]->setSelected (scale == scaleChoices[j].scale);
+
+    if (scaleBox.getSelectedItemIndex() != scale)
+        scaleBox.setSelectedItemIndex (scale, juce::dontSendNotification);
+
+    for (int k = 0; k < chordTypeChips.size(); ++k)
+        chordTypeChips[k]->setSelected (chordType == chordTypeChoices[k].chordType
+                                        && chordNotes == chordTypeChoices[k].chordNotes);
+
+    for (int i = 0; i < voicingChips.size(); ++i)
+        voicingChips[i]->setSelected (voicing == i);
+
+    inversionStepper.setValueText (juce::String (inversion));
+    octaveStepper.setValueText (signedNumber (chordOctave - 1));
+
+    strumKnob.setValue (juce::jlimit (0.0f, 1.0f, getParamValue ("strumRate")));
+    humanKnob.setValue (juce::jlimit (0.0f, 1.0f, getParamValue ("humanize")));
+
+    snapCard.setOn (snapOn);
+    soundCard.setOn (audioProcessor->internalSoundOn.load());
+    arpCard.setOn (arpOn);
+    latchCard.setOn (arpLatch && arpOn);
+    seqCard.setOn (seqOn);
+
+    for (int i = 0; i < arpRateChips.size(); ++i)
+        arpRateChips[i]->setSelected (arpOn && arpRate == i);
+    for (int i = 0; i < arpDirectionChips.size(); ++i)
+        arpDirectionChips[i]->setSelected (arpOn && arpPattern == i);
+    for (int i = 0; i < arpOctaveChips.size(); ++i)
+        arpOctaveChips[i]->setSelected (arpOn && arpOctaves == i + 1);
+
+    arpStatusLabel.setText (arpOn ? "ON" : "tap to enable", juce::dontSendNotification);
+
+    const float arpAlpha = arpOn ? 1.0f : 0.45f;
+    for (auto* rows : { &arpRateChips, &arpDirectionChips, &arpOctaveChips })
+        for (auto* chip : *rows)
+            chip->setAlpha (arpAlpha);
+    latchCard.setAlpha (arpAlpha);
+
+    const float seqAlpha = seqOn ? 1.0f : 0.45f;
+    if (patternBox.getSelectedItemIndex() != seqPattern)
+        patternBox.setSelectedItemIndex (seqPattern, juce::dontSendNotification);
+    patternBox.setAlpha (seqAlpha);
+
+    for (int i = 0; i < seqRateChips.size(); ++i)
+    {
+        seqRateChips[i]->setSelected (seqOn && seqRate == i);
+        seqRateChips[i]->setAlpha (seqAlpha);
+    }
+
+    tabs.setSelectedIndex (orbitTabVisible ? 2 : mode);
+
+    presetsButton.setText (audioProcessor->getCurrentSourceName(), 12.0f, false);
+
+    keyboard.setInScaleMask (snapOn ? inScaleMaskFor (key, scale) : (std::uint16_t) 0x0FFF);
+
+    readout.setKeyCaption (juce::String (noteNameSpelled (key, prefersFlats (key, scale))) + " " + getScaleChipLabel (scale));
+}
+
+void MirrowenAudioProcessorEditor::refreshPads()
+{
+    const bool flats = currentKeyPrefersFlats (*audioProcessor);
+    const int heldMask = audioProcessor->heldPadMask.load (std::memory_order_relaxed);
+    const bool editable = (int) getParamValue ("mode") == 1;
+
+    for (int i = 0; i < 7; ++i)
+    {
+        const auto info = audioProcessor->getPadChord (i);
+        const bool empty = info.notes.empty();
+        const juce::String name = empty ? juce::String (juce::CharPointer_UTF8 ("\xe2\x80\x94")) : info.name;
+        const juce::String noteText = empty ? juce::String() : uniqueNoteNames (info.notes, flats).joinIntoString (" ");
+        const auto colour = Palette::padColours[(size_t) i];
+        const bool held = (heldMask >> i) & 1;
+
+        pads[i].setContent ("0" + juce::String (i + 1), name, info.numeral, noteText, colour);
+        pads[i].setHeld (held);
+        pads[i].setEditable (editable);
+
+        miniPads[i].setContent (name, colour);
+        miniPads[i].setHeld (held);
+    }
+}
+
+void MirrowenAudioProcessorEditor::refreshReadout()
+{
+    const int size = audioProcessor->lastChordSize.load (std::memory_order_relaxed);
+    if (size <= 0)
+        return;
+
+    std::vector<int> notes;
+    for (int i = 0; i < juce::jmin (size, 12); ++i)
+        if (const int note = audioProcessor->lastChordNotes[i].load (std::memory_order_relaxed); note >= 0)
+            notes.push_back (note);
+
+    if (notes.empty())
+        return;
+
+    const int pad = audioProcessor->lastPadIndex.load (std::memory_order_relaxed);
+    const int key = (int) getParamValue ("key");
+    const int scale = (int) getParamValue ("scale");
+
+    juce::String changeKey = juce::String (pad) + ":" + juce::String ((int) getParamValue ("mode")) + ":"
+                             + juce::String (scale) + ":";
+    for (const int note : notes)
+        changeKey << note << ",";
+
+    if (changeKey == readoutKey)
+        return;
+
+    readoutKey = changeKey;
+
+    const auto accent = padColourFor (pad);
+    const bool flats = prefersFlats (key, scale);
+
+    juce::String name, numeral;
+    if (pad >= 0)
+    {
+        const auto info = audioProcessor->getPadChord (pad);
+        name = info.name;
+        numeral = info.numeral;
+    }
+
+    if (name.isEmpty())
+        name = juce::String (juce::CharPointer_UTF8 (chordNameFromNotes (notes, -1, flats).c_str()));
+
+    readout.setChord (name, numeral, uniqueNoteNames (notes, flats), accent);
+    readout.addPulse (accent, 1.0f);
+    orbitCanvas.setCentreChord (name, accent);
+}

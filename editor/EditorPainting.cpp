@@ -1,0 +1,124 @@
+#include "editor/MirrowenAudioProcessorEditor.h"
+
+#include "editor/look/Look.h"
+#include "theory/Scales.h"
+
+namespace
+{
+    void strokeOnePixel (juce::Graphics& g, const juce::Path& path)
+    {
+        g.strokePath (path, juce::PathStrokeType (1.0f));
+    }
+
+    void drawTextIn (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, juce::Justification j)
+    {
+        g.drawText (text, area, j, true);
+    }
+}
+
+void MirrowenAudioProcessorEditor::buildWordmark()
+{
+    juce::GlyphArrangement glyphs;
+    glyphs.addCurtailedLineOfText (getDisplayFont (24.0f).withExtraKerningFactor (0.03f), "VELLODRIN",
+                                   0.0f, 0.0f, 1.0e10f, false);
+    juce::Path text;
+    glyphs.createPath (text);
+    text.applyTransform (juce::AffineTransform (1.14f, 0.0f, 100.0f, 0.0f, 1.0f, 40.0f));
+
+    wordmarkPath = wobblePath (text, 1.8f, 1.3f);
+    wordmarkShadowPath = wordmarkPath;
+    wordmarkShadowPath.applyTransform (juce::AffineTransform::translation (2.5f, 2.5f));
+}
+
+void MirrowenAudioProcessorEditor::paint (juce::Graphics& g)
+{
+    g.fillAll (Palette::night);
+    g.addTransform (juce::AffineTransform::scale (getUiScale()));
+
+    g.setGradientFill (juce::ColourGradient (Palette::backgroundTop, 0.0f, 0.0f,
+                                             Palette::backgroundBottom, 0.0f, (float) logicalHeight, false));
+    g.fillRect (0, 0, logicalWidth, logicalHeight);
+
+    if (backdropImage.isNull())
+        backdropImage = makeBackgroundImage();
+
+    g.setOpacity (0.085f);
+    g.drawImageAt (backdropImage, 648 - backdropImage.getWidth() / 2, 158 - backdropImage.getHeight() / 2);
+    g.setOpacity (1.0f);
+
+    g.setColour (Palette::cream.withAlpha ((juce::uint8) 41));
+    strokeOnePixel (g, makeRoughRectPath ({ 0.5f, 0.5f, 999.0f, 771.0f }, 11, 1.2f, 14.0f));
+
+    drawSunMark (g, 34.0f, 28.0f, 11.0f, Palette::gold.withAlpha ((juce::uint8) 153));
+    fillDiamondMark (g, { 66.0f, 17.0f, 22.0f, 22.0f }, Palette::lavender, Palette::gold);
+
+    if (wordmarkPath.isEmpty())
+        buildWordmark();
+
+    g.setColour (Palette::gold);
+    g.fillPath (wordmarkShadowPath);
+    g.setColour (Palette::pink);
+    g.fillPath (wordmarkPath);
+
+    const int wordmarkRight = juce::roundToInt (wordmarkPath.getBounds().getRight());
+    g.setColour (Palette::textDim);
+    g.setFont (getMonoFont (10.5f, false).withExtraKerningFactor (0.12f));
+    drawTextIn (g, "BY KESTRUNE", { (float) (wordmarkRight + 16), 20.0f, 160.0f, 16.0f }, juce::Justification::centredLeft);
+
+    g.setColour (Palette::gold.withAlpha ((juce::uint8) 153));
+    strokeOnePixel (g, makeJitterLinePath ({ 0.0f, 55.5f }, { 1000.0f, 55.5f }, 19, 0.9f, 12.0f));
+
+    drawPaintDrip (g, 298.0f, 56.0f, 34.0f, Palette::pink);
+    drawPaintDrip (g, 987.0f, 56.0f, 22.0f, Palette::pink);
+
+    g.setColour (Palette::cream.withAlpha ((juce::uint8) 56));
+    strokeOnePixel (g, makeRoughRectPath ({ 916.0f, 15.5f, 72.0f, 25.0f }, 41, 0.9f, 10.0f));
+    g.setColour (Palette::textFaint);
+    g.setFont (getMonoFont (10.0f, false).withExtraKerningFactor (0.14f));
+    drawTextIn (g, getFormatBadgeText(), { 916.0f, 16.0f, 72.0f, 25.0f }, juce::Justification::centred);
+
+    g.setColour (Palette::cream.withAlpha ((juce::uint8) 26));
+    strokeOnePixel (g, makeJitterLinePath ({ 295.5f, 56.0f }, { 295.5f, 772.0f }, 29, 0.9f, 12.0f));
+
+    if (! orbitTabVisible)
+        paintLiveTabExtras (g);
+
+    if (fileDragHover)
+        paintDropOverlay (g);
+}
+
+void MirrowenAudioProcessorEditor::paintLiveTabExtras (juce::Graphics& g)
+{
+    g.setColour (Palette::textCaption);
+    g.setFont (getMonoFont (10.0f, false));
+    drawTextIn (g, "drag to your DAW", { 622.0f, 257.0f, 90.0f, 34.0f }, juce::Justification::centredRight);
+
+    drawSketchPanel (g, { 312.0f, 467.0f, 672.0f, 236.0f }, Palette::panelTop, Palette::panelBottom);
+
+    const int key = (int) getParamValue ("key");
+    const int scale = (int) getParamValue ("scale");
+    const juce::String melody = getParamValue ("snapOn") > 0.5f
+        ? "locked to " + juce::String (noteNameSpelled (key, currentKeyPrefersFlats (*audioProcessor))) + " "
+              + getScaleChipLabel (scale)
+        : juce::String ("free play");
+
+    g.setColour (Palette::textMid);
+    g.setFont (getMonoFont (10.0f, false).withExtraKerningFactor (0.18f));
+    drawTextIn (g, "MELODY: " + melody, { 325.0f, 477.0f, 400.0f, 14.0f }, juce::Justification::centredLeft);
+
+    g.setColour (isToastShowing() ? Palette::gold : Palette::pink);
+    g.setFont (getMonoFont (9.0f, false).withExtraKerningFactor (0.10f));
+    drawTextIn (g, getStatusText(), { 571.0f, 477.0f, 400.0f, 14.0f }, juce::Justification::centredRight);
+}
+
+void MirrowenAudioProcessorEditor::paintDropOverlay (juce::Graphics& g)
+{
+    const juce::Rectangle<float> area (5.0f, 5.0f, 990.0f, 762.0f);
+
+    g.setColour (Palette::night.withAlpha ((juce::uint8) 140));
+    g.fillRoundedRectangle (area, 16.0f);
+    g.setColour (Palette::gold);
+    g.drawRoundedRectangle (area, 16.0f, 2.5f);
+    g.setFont (getMonoFont (16.0f, true).withExtraKerningFactor (0.14f));
+    drawTextIn (g, "DROP MIDI TO KOLVE CHORDS", { 0.0f, 0.0f, 1000.0f, 772.0f }, juce::Justification::centred);
+}

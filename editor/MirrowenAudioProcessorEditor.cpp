@@ -1,0 +1,269 @@
+#include "editor/MirrowenAudioProcessorEditor.h"
+
+namespace
+{
+    // X11 window managers that impose a window size (tiling, full-screen) answer every
+    // aspect-corrected size with their own, and the standalone window would resize without
+    // end. There it takes the size it is given; the canvas still scales with the width.
+    bool keepsFixedAspectRatio (const juce::AudioProcessor& processor)
+    {
+       #if JUCE_LINUX || JUCE_BSD
+        return processor.wrapperType != juce::AudioProcessor::wrapperType_Standalone;
+       #else
+        juce::ignoreUnused (processor);
+        return true;
+       #endif
+    }
+}
+
+MirrowenAudioProcessorEditor::MirrowenAudioProcessorEditor (MirrowenAudioProcessor& p)
+    : juce::AudioProcessorEditor (p),
+      audioProcessor (&p),
+      keyboard (p),
+      orbitCanvas (p)
+{
+    const int storedWidth = audioProcessor->getEditorWidth();
+
+    setResizable (true, true);
+    setResizeLimits (minWidth, minHeight, maxWidth, maxHeight);
+    if (auto* sizeLimits = getConstrainer())
+        sizeLimits->setFixedAspectRatio (keepsFixedAspectRatio (p) ? aspectRatio : 0.0);
+
+    const int width = storedWidth >= 1 ? juce::jlimit (minWidth, maxWidth, storedWidth) : logicalWidth;
+    setSize (width, juce::roundToInt (width * (double) logicalHeight / (double) logicalWidth));
+    sizeInitialised = true;
+
+    tabs.setItems ({ "LIVE", "PRESETS", "ORBIT" });
+    tabs.onChange = [this] (int index) { selectTab (index); };
+    addAndMakeVisible (tabs);
+
+    columnViewport.setViewedComponent (&columnContent, false);
+    columnViewport.setScrollBarsShown (true, false);
+    columnViewport.getVerticalScrollBar().setColour (juce::ScrollBar::thumbColourId, Palette::cream.withAlpha (0.12f));
+    addAndMakeVisible (columnViewport);
+    buildControlColumn();
+
+    addAndMakeVisible (readout);
+
+    presetsButton.setText ("...", 12.0f, false);
+    presetsButton.dotColour = Palette::lavender;
+    presetsButton.repaint();
+    presetsButton.onClick = [this] { openPresetsModal(); };
+    addAndMakeVisible (presetsButton);
+
+    prevButton.setText ("<", 13.0f, false);
+    prevButton.onClick = [this] { audioProcessor->stepPreset (-1); };
+    nextButton.setText (">", 13.0f, false);
+    nextButton.onClick = [this] { audioProcessor->stepPreset (1); };
+    addAndMakeVisible (prevButton);
+    addAndMakeVisible (nextButton);
+
+    dragChip.fileProvider = [this] { return audioProcessor->exportProgressionToMidiFile(); };
+    addAndMakeVisible (dragChip);
+
+    takeChip.onClick = [this] { clickTakeChip(); };
+    takeChip.isRecording = [this] { return audioProcessor->takeRecording.load(); };
+    takeChip.eventCount = [this] { return audioProcessor->takeEventCount.load(); };
+    takeChip.isFull = [this] { return audioProcessor->takeEventCount.load() > MirrowenAudioProcessor::takeCapacity - 1; };
+    takeChip.fileProvider = [this] { return provideTakeFile(); };
+    addAndMakeVisible (takeChip);
+    takeChip.refreshState();
+
+    for (int i = 0; i < 7; ++i)
+    {
+        auto& pad = pads[i];
+        pad.onPress = [this, i] { pressPad (i); };
+        pad.onRelease = [this, i] { releasePad (i); };
+        pad.onEdit = [this, i] { openChordEditor (i); };
+        pad.fileProvider = [this, i] { return providePadFile (i); };
+        addAndMakeVisible (pad);
+    }
+
+    addAndMakeVisible (keyboard);
+    addAndMakeVisible (outputBars);
+
+    buildOrbitControls();
+
+    if (! audioProcessor->onboardingSeen.load())
+    {
+        onboarding = std::make_unique<OnboardingOverlay> (*audioProcessor);
+        onboarding->onDismiss = [this] { dismissOnboarding(); };
+        onboarding->setVisible (true);
+        addChildComponent (*onboarding);
+        onboarding->setBounds (0, 0, logicalWidth, logicalHeight);
+        onboarding->setTransform (juce::AffineTransform::scale (getUiScale()));
+        onboarding->toFront (false);
+    }
+
+    layoutControlColumn();
+    resized();
+
+    startTimer (33);
+}
+
+MirrowenAudioProcessorEditor::~MirrowenAudioProcessorEditor()
+{
+    stopTimer();
+
+    // Closing the window never leaves the orbit frozen or a note hanging.
+    audioProcessor->orbitFrozen.store (false);
+
+    for (auto& note : padTriggerNotes)
+    {
+        if (note >= 0)
+            audioProcessor->queueNoteOff (note);
+        note = -1;
+    }
+
+    if (keyboard.currentNote >= 0)
+    {
+        audioProcessor->queueNoteOff (keyboard.currentNote);
+        keyboard.currentNote = -1;
+    }
+}
+
+//==============================================================================
+float MirrowenAudioProcessorEditor::getUiScale() const
+{
+    return getWidth() > 0 ? (float) getWidth() / (float) logicalWidth : 1.0f;
+}
+
+void MirrowenAudioProcessorEditor::childrenChanged()
+{
+    applyUiScale();
+}
+
+void MirrowenAudioProcessorEditor::applyUiScale()
+{
+    const auto transform = juce::AffineTransform::scale (getUiScale());
+
+    for (auto* child : getChildren())
+        if (dynamic_cast<juce::ResizableCornerComponent*> (child) == nullptr)
+            child->setTransform (transform);
+}
+
+void MirrowenAudioProcessorEditor::resized()
+{
+    applyUiScale();
+
+    if (sizeInitialised && getWidth() != audioProcessor->getEditorWidth())
+        audioProcessor->setEditorWidth (getWidth());
+
+    columnViewport.setBounds (0, 56, 296, 716);
+    tabs.setBounds (718, 12, 190, 32);
+
+    if (orbitTabVisible)
+        layoutOrbitControls();
+    else
+        layoutRightArea();
+
+    for (juce::Component* overlay : { (juce::Component*) onboarding.get(), (juce::Component*) presetsModal.get(),
+                                      (juce::Component*) chordEditor.get() })
+        if (overlay != nullptr)
+            overlay->setBounds (0, 0, logicalWidth, logicalHeight);
+}
+
+void MirrowenAudioProcessorEditor::layoutRightArea()
+{
+    readout.setBounds (312, 72, 672, 172);
+    presetsButton.setBounds (312, 257, 172, 34);
+    prevButton.setBounds (492, 257, 34, 34);
+    nextButton.setBounds (530, 257, 34, 34);
+    takeChip.setBounds (720, 257, 128, 34);
+    dragChip.setBounds (856, 257, 128, 34);
+
+    for (int i = 0; i < 7; ++i)
+        pads[i].setBounds (312 + 97 * i, 304, 88, 150);
+
+    outputBars.setBounds (312, 716, 672, 40);
+    keyboard.setBounds (325, 500, 646, 192);
+}
+
+//==============================================================================
+void MirrowenAudioProcessorEditor::selectTab (int index)
+{
+    if (index == 2)
+    {
+        orbitTabVisible = true;
+        orbitCanvas.syncFromProcessor();
+    }
+    else
+    {
+        orbitTabVisible = false;
+        setParamInt ("mode", index);
+
+        if (index == 1)
+            openPresetsModal();
+    }
+
+    setOrbitTabVisible();
+    resized();
+}
+
+void MirrowenAudioProcessorEditor::setOrbitTabVisible()
+{
+    const bool live = ! orbitTabVisible;
+
+    for (juce::Component* c : { (juce::Component*) &readout, (juce::Component*) &presetsButton,
+                                (juce::Component*) &prevButton, (juce::Component*) &nextButton,
+                                (juce::Component*) &dragChip, (juce::Component*) &keyboard })
+        c->setVisible (live);
+
+    for (auto& pad : pads)
+        pad.setVisible (live);
+
+    for (juce::Component* c : { (juce::Component*) &orbitCanvas, (juce::Component*) &orbitEngineCard,
+                                (juce::Component*) &addPlanetChip, (juce::Component*) &planetLabel,
+                                (juce::Component*) &freezeChip, (juce::Component*) &removeChip,
+                                (juce::Component*) &clearChip })
+        c->setVisible (orbitTabVisible);
+
+    for (auto* rows : { &orbitRateChips, &degreeChips, &octaveChips, &velocityChips })
+        for (auto* chip : *rows)
+            chip->setVisible (orbitTabVisible);
+
+    for (auto& miniPad : miniPads)
+        miniPad.setVisible (orbitTabVisible);
+
+    if (orbitTabVisible)
+        refreshOrbitControls();
+}
+
+//==============================================================================
+void MirrowenAudioProcessorEditor::placeOverlay (juce::Component& overlay)
+{
+    overlay.setVisible (true);
+    addChildComponent (overlay);   // added last, so above every other child
+    overlay.setBounds (0, 0, logicalWidth, logicalHeight);
+    overlay.setTransform (juce::AffineTransform::scale (getUiScale()));
+}
+
+void MirrowenAudioProcessorEditor::openPresetsModal()
+{
+    if (presetsModal == nullptr)
+    {
+        presetsModal = std::make_unique<PresetsModal> (*audioProcessor);
+        presetsModal->onClose = [this] { presetsModal.reset(); };
+        presetsModal->onStatus = [this] (const juce::String& text) { showToast (text, 2500); };
+        presetsModal->onFillFromScale = [this] { fillPadsFromScale(); };
+        placeOverlay (*presetsModal);
+    }
+
+    presetsModal->rebuildList();
+    presetsModal->toFront (false);
+}
+
+void MirrowenAudioProcessorEditor::openChordEditor (int padIndex)
+{
+    if ((int) getParamValue ("mode") != 1)
+    {
+        showToast ("SWITCH TO PRESETS TO EDIT PADS", 2500);
+        return;
+    }
+
+    audioProcessor->snapshotSlots();
+
+    chordEditor = std::make_unique<ChordEditorModal> (*audioProcessor, juce::jlimit (0, 6, padIndex));
+    chordEditor->onClose = [this] { chordEditor.reset(); };
+    placeOverlay (*chordEditor);
+}

@@ -1,0 +1,190 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+#include "editor/look/Palette.h"
+#include "editor/overlays/ChordEditorModal.h"
+#include "editor/overlays/OnboardingOverlay.h"
+#include "editor/overlays/PresetsModal.h"
+#include "editor/widgets/DragMidiChip.h"
+#include "editor/widgets/KolveReadout.h"
+#include "editor/widgets/MelodyKeyboard.h"
+#include "editor/widgets/OrbitCanvas.h"
+#include "editor/widgets/OutputBars.h"
+#include "editor/widgets/TakeChip.h"
+#include "editor/widgets/TwPad.h"
+#include "editor/widgets/TwWidgets.h"
+#include "engine/MirrowenAudioProcessor.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+// One of the four CHORD TYPE chips: the chord type and note count it stands for.
+struct ChordTypeChoice
+{
+    const char* name;
+    int chordType;
+    int chordNotes;
+};
+
+inline constexpr ChordTypeChoice chordTypeChoices[4] {
+    { "Triads", 0, 3 },
+    { "7ths",   0, 4 },
+    { "Sus4",   2, 3 },
+    { "Add9",   5, 4 },
+};
+
+inline constexpr const char* keyChipNames[12] { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
+
+inline constexpr float planetVelocityChoices[3] { 0.5f, 0.75f, 1.0f };
+
+// The instrument's window: a fixed 1000 x 772 logical canvas scaled to the window width.
+// Every child gets the same scale transform; the layout is in logical units.
+class MirrowenAudioProcessorEditor : public juce::AudioProcessorEditor,
+                                     public juce::FileDragAndDropTarget,
+                                     public juce::Timer
+{
+public:
+    static constexpr int logicalWidth = 1000;
+    static constexpr int logicalHeight = 772;
+    static constexpr double aspectRatio = 1000.0 / 772.0;
+    static constexpr int minWidth = 650;
+    static constexpr int maxWidth = 2000;
+    static constexpr int minHeight = 502;   // roundToInt (650 * 0.772)
+    static constexpr int maxHeight = 1544;
+
+    explicit MirrowenAudioProcessorEditor (MirrowenAudioProcessor& p);
+    ~MirrowenAudioProcessorEditor() override;
+
+    //============================================================================== component
+    void childrenChanged() override;
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    //============================================================================== file drop
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void fileDragEnter (const juce::StringArray& files, int x, int y) override;
+    void fileDragExit (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+
+    //============================================================================== refresh
+    void timerCallback() override;
+
+    //============================================================================== frame
+    void applyUiScale();
+    float getUiScale() const;
+    void setOrbitTabVisible();
+    void selectTab (int index);
+    void openPresetsModal();
+    void openChordEditor (int padIndex);
+
+    //============================================================================== control column
+    void setParamNormalised (const juce::String& id, float value);
+    void setParamBool (const juce::String& id, bool on);
+    void setParamInt (const juce::String& id, int value);
+    void setParamPlain (const juce::String& id, float value);   // no change gesture
+    float getParamValue (const juce::String& id) const;
+    void toggleParam (const juce::String& id);
+    juce::Label* addSectionLabel (const juce::String& text);
+    void layoutControlColumn();
+
+    //============================================================================== status line
+    void showToast (const juce::String& text, int durationMs);
+    bool isToastShowing() const;
+    juce::String getStatusText() const;
+    juce::String getFormatBadgeText() const;
+
+    //============================================================================== drop and drag-out callbacks
+    juce::File provideTakeFile();
+    juce::File providePadFile (int pad);
+    void clickTakeChip();
+    void pressPad (int pad);
+    void releasePad (int pad);
+    void dismissOnboarding();
+    void fillPadsFromScale();
+
+    //============================================================================== orbit tab
+    void refreshOrbitControls();
+    void toggleOrbitFreeze();
+    void editSelectedPlanet (const std::function<void (Orbital::Planet&)>& edit);
+    void removeSelectedPlanet();
+    void clearPlanets();
+
+    //============================================================================== members
+    // Kept public, like the widgets' fields, so the owner's tests can drive and read them.
+    bool sizeInitialised = false;
+
+    juce::Image backdropImage;
+    juce::Path wordmarkPath, wordmarkShadowPath;
+
+    MirrowenAudioProcessor* audioProcessor = nullptr;
+
+    TwSegControl tabs;
+    juce::Viewport columnViewport;
+    juce::Component columnContent;
+
+    juce::OwnedArray<TwChip> keyChips;
+    juce::OwnedArray<TwChip> scaleChips;
+    juce::OwnedArray<TwChip> chordTypeChips;
+    juce::OwnedArray<TwChip> voicingChips;
+    juce::OwnedArray<TwChip> arpRateChips;
+    juce::OwnedArray<TwChip> arpDirectionChips;
+    juce::OwnedArray<TwChip> arpOctaveChips;
+    juce::OwnedArray<TwChip> seqRateChips;
+    juce::OwnedArray<juce::Label> sectionLabels;
+    juce::Label arpStatusLabel;
+    juce::ComboBox scaleBox;
+    juce::ComboBox patternBox;
+    TwStepper inversionStepper, octaveStepper;
+    TwKnob strumKnob, humanKnob;
+    TwToggleCard snapCard, soundCard, arpCard, latchCard, seqCard;
+
+    KolveReadout readout;
+    TwTextButton presetsButton, prevButton, nextButton;
+    DragMidiChip dragChip;
+    TakeChip takeChip;
+    TwPad pads[7];
+    int padTriggerNotes[7] { -1, -1, -1, -1, -1, -1, -1 };
+    MelodyKeyboard keyboard;
+    OutputBars outputBars;
+
+    bool orbitTabVisible = false;
+    OrbitCanvas orbitCanvas;
+    TwToggleCard orbitEngineCard;
+    juce::OwnedArray<TwChip> orbitRateChips;
+    TwChip freezeChip;
+    TwChip addPlanetChip;
+    MiniPad miniPads[7];
+    juce::Label planetLabel;
+    juce::OwnedArray<TwChip> degreeChips;
+    juce::OwnedArray<TwChip> octaveChips;
+    juce::OwnedArray<TwChip> velocityChips;
+    TwChip removeChip;
+    TwChip clearChip;
+
+    std::unique_ptr<OnboardingOverlay> onboarding;
+    std::unique_ptr<PresetsModal> presetsModal;
+    std::unique_ptr<ChordEditorModal> chordEditor;
+
+    juce::String toastText;
+    std::uint32_t toastExpiryMs = 0;
+    bool fileDragHover = false;
+    juce::String readoutKey, rightAreaKey;
+
+private:
+    void buildControlColumn();
+    void buildOrbitControls();
+    void layoutRightArea();
+    void layoutOrbitControls();
+    void syncControlsFromParameters();
+    void refreshPads();
+    void refreshReadout();
+    void refreshRightArea();
+    void paintLiveTabExtras (juce::Graphics& g);
+    void paintDropOverlay (juce::Graphics& g);
+    void buildWordmark();
+    void placeOverlay (juce::Component& overlay);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MirrowenAudioProcessorEditor)
+};

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+#include <functional>
+
+// What the pads and chips share when they hand a file to the system's drag-and-drop.
+namespace ExternalFileDrag
+{
+    // True once the drag has moved `threshold` pixels (rounded) from the press.
+    bool hasMovedFar (const juce::MouseEvent& e, int threshold);
+
+    // The provider's file when it names an existing file; an empty file otherwise
+    // (also when the provider is empty).
+    juce::File existingFileFrom (const std::function<juce::File()>& provider);
+
+    // The file a drag should start with: the provider's existing file once the press has
+    // moved `threshold` pixels and no drag is going yet; an empty file otherwise.
+    juce::File fileForNewDrag (const juce::MouseEvent& e, bool alreadyDragging,
+                               const std::function<juce::File()>& provider, int threshold);
+
+    // Starts the system drag of `file` (copy only) from `source`; `onEnd` runs on the
+    // message thread once the drag is over. False when the system refused it.
+    bool start (juce::Component& source, const juce::File& file, std::function<void()> onEnd);
+
+    // start() for a widget that may be gone when the drag ends: `onEnd` gets the widget
+    // only while it still exists.
+    template <typename Widget, typename OnEnd>
+    bool startFrom (Widget& widget, const juce::File& file, OnEnd onEnd)
+    {
+        juce::Component::SafePointer<Widget> safeWidget (&widget);
+
+        return start (widget, file, [safeWidget, onEnd]
+        {
+            if (auto* w = safeWidget.getComponent())
+                onEnd (*w);
+        });
+    }
+
+    // Replaces the call into the windowing system, which a test cannot complete;
+    // an empty function restores the real one.
+    using Starter = std::function<bool (juce::Component& source, const juce::StringArray& files, std::function<void()> onEnd)>;
+    void setStarterForTesting (Starter starter);
+}

@@ -1,0 +1,183 @@
+#include "editor/widgets/KolveReadout.h"
+
+#include "editor/look/Fonts.h"
+
+#include <cmath>
+
+namespace
+{
+    juce::Colour atAlpha (juce::Colour c, float alpha) { return c.withAlpha (juce::jlimit (0.0f, 1.0f, alpha)); }
+}
+
+KolveReadout::KolveReadout()
+{
+    startTimer (33);
+}
+
+KolveReadout::~KolveReadout()
+{
+    stopTimer();
+}
+
+void KolveReadout::setChord (const juce::String& newChordName, const juce::String& newNumeral,
+                             const juce::StringArray& newNoteNames, juce::Colour newAccent)
+{
+    chordName = newChordName;
+    numeral = newNumeral;
+    noteNames = newNoteNames;
+    accent = newAccent;
+    active = true;
+    repaint();
+}
+
+void KolveReadout::addPulse (juce::Colour ringColour, float amount)
+{
+    rings.push_back ({ 8.0f, 0.9f, ringColour });
+
+    if (rings.size() > (size_t) maxRings)
+        rings.erase (rings.begin());
+
+    accent = ringColour;
+    pulse = juce::jmin (pulse + amount, maxPulse);
+}
+
+void KolveReadout::setKeyCaption (const juce::String& caption)
+{
+    if (caption == keyCaption)
+        return;
+
+    keyCaption = caption;
+    repaint();
+}
+
+void KolveReadout::advanceAnimation()
+{
+    phase += 0.06f;
+    pulse *= 0.91f;
+
+    for (auto& ring : rings)
+    {
+        ring.radius += 6.8f;
+        ring.alpha *= 0.91f;
+    }
+
+    rings.erase (std::remove_if (rings.begin(), rings.end(), [] (const Ring& r) { return r.alpha < 0.03f; }),
+                 rings.end());
+}
+
+void KolveReadout::timerCallback()
+{
+    advanceAnimation();
+    repaint();
+}
+
+void KolveReadout::paint (juce::Graphics& g)
+{
+    const auto w = (float) getWidth(), h = (float) getHeight();
+    const auto cx = w * 0.3f, cy = h * 0.5f;
+    const auto e = juce::jmin (w, h) * 0.62f;
+
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff12131f), w * 0.5f, h * 1.2f,
+                                             juce::Colour (0xff0a0b11), w * 0.5f, 0.0f, true));
+    g.fillRoundedRectangle (0.0f, 0.0f, w, h, 16.0f);
+    g.setColour (Palette::cream.withAlpha (0.06f));
+    g.drawRoundedRectangle (0.5f, 0.5f, juce::jmax (0.0f, w - 1.0f), juce::jmax (0.0f, h - 1.0f), 16.0f, 1.0f);
+
+    juce::Graphics::ScopedSaveState saved (g);
+    {
+        juce::Path panel;
+        panel.addRoundedRectangle (0.0f, 0.0f, w, h, 16.0f);
+        g.reduceClipRegion (panel);
+    }
+
+    for (int i = 1; i <= 6; ++i)
+    {
+        const auto r = juce::jmax (2.0f, std::sin (phase * 1.4f + (float) i) * 10.0f * (pulse + 0.4f) + (float) i * e / 6.0f);
+        g.setColour (atAlpha (accent, (1.0f - (float) i * 0.125f) * (pulse * 0.14f + 0.05f)));
+        g.drawEllipse (cx - r, cy - r, 2.0f * r, 2.0f * r, 1.4f);
+    }
+
+    {
+        juce::Path outline;
+        bool first = true;
+
+        for (float a = 0.0f; a <= 6.3331857f; a += 0.05f)
+        {
+            const auto rho = (std::sin (phase * 1.1f + 5.0f * a) * 0.28f + 0.72f) * (pulse * 0.3f + 0.42f) * e;
+            const juce::Point<float> p (cx + std::cos (a) * rho, cy + std::sin (a) * rho);
+
+            if (first)
+                outline.startNewSubPath (p);
+            else
+                outline.lineTo (p);
+
+            first = false;
+        }
+
+        outline.closeSubPath();
+        g.setColour (atAlpha (accent, juce::jmin (pulse * 0.5f + 0.18f, 1.0f)));
+        g.strokePath (outline, juce::PathStrokeType (2.0f));
+    }
+
+    {
+        const auto t = e * 0.6f;
+        g.setGradientFill (juce::ColourGradient (atAlpha (accent, juce::jmin (pulse * 0.28f + 0.1f, 1.0f)), cx, cy,
+                                                 juce::Colours::transparentBlack, cx + t, cy, true));
+        g.fillEllipse (cx - t, cy - t, 2.0f * t, 2.0f * t);
+    }
+
+    for (const auto& ring : rings)
+    {
+        const auto r = ring.radius;
+        g.setColour (atAlpha (ring.colour, ring.alpha * 0.55f));
+        g.drawEllipse (cx - r, cy - r, 2.0f * r, 2.0f * r, 2.0f);
+    }
+
+    const auto iw = getWidth();
+
+    g.setColour (Palette::textMid);
+    g.setFont (getMonoFont (10.0f, false).withExtraKerningFactor (0.22f));
+    g.drawText ("NOW KOLVING", 26, 30, 220, 12, juce::Justification::centredLeft, true);
+
+    const auto nameText = active ? chordName : juce::String();
+    const auto nameFont = getCondensedFont (54.0f, true);
+    g.setFont (nameFont);
+    g.setColour (accent.withAlpha (0.35f));
+    g.drawText (nameText, 26, 48, 400, 58, juce::Justification::centredLeft, true);
+    g.setColour (Palette::white);
+    g.drawText (nameText, 25, 47, 400, 58, juce::Justification::centredLeft, true);
+
+    // The numeral follows the name's full width, even when the name itself was shortened.
+    const auto nw = (int) std::ceil (nameFont.getStringWidthFloat (nameText));
+    g.setColour (Palette::gold);
+    g.setFont (getMonoFont (16.0f, false).withExtraKerningFactor (0.06f));
+    g.drawText (numeral, nw + 39, 74, 220, 20, juce::Justification::centredLeft, true);
+
+    const auto chipFont = getMonoFont (11.0f, false);
+    g.setFont (chipFont);
+    float x = 26.0f;
+
+    for (const auto& name : noteNames)
+    {
+        juce::GlyphArrangement glyphs;
+        glyphs.addLineOfText (chipFont, name, 0.0f, 0.0f);
+        const auto cw = std::ceil (glyphs.getBoundingBox (0, -1, true).getWidth()) + 16.0f;
+        const juce::Rectangle<float> chip (x, h - 40.0f, cw, 23.0f);
+
+        g.setColour (Palette::cream.withAlpha (0.06f));
+        g.fillRoundedRectangle (chip, 6.0f);
+        g.setColour (Palette::cream.withAlpha (0.09f));
+        g.drawRoundedRectangle (chip, 6.0f, 1.0f);
+        g.setColour (juce::Colour (0xffd7d8ec));
+        g.drawText (name, chip, juce::Justification::centred, true);
+        x += cw + 6.0f;
+    }
+
+    g.setColour (Palette::textMid);
+    g.setFont (getMonoFont (10.0f, false).withExtraKerningFactor (0.2f));
+    g.drawText ("KEY / SCALE", iw - 246, 56, 220, 12, juce::Justification::centredRight, true);
+
+    g.setColour (juce::Colour (0xfff1f0fb));
+    g.setFont (getCondensedFont (20.0f, true));
+    g.drawText (keyCaption, iw - 246, 72, 220, 24, juce::Justification::centredRight, true);
+}

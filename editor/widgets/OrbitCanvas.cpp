@@ -1,0 +1,493 @@
+#include "editor/widgets/OrbitCanvas.h"
+
+#include "editor/look/Fonts.h"
+#include "editor/look/Palette.h"
+#include "engine/MirrowenAudioProcessor.h"
+#include "engine/Orbit.h"
+
+#include <cmath>
+
+namespace
+{
+    constexpr const char* ringLabels[OrbitCanvas::numRings] { "1/16", "1/8", "1/8.", "1/4", "1/2", "1 bar" };
+
+    double frac (double x) { return x - std::floor (x); }
+
+    int clampRing (int ring) { return juce::jlimit (0, OrbitCanvas::numRings - 1, ring); }
+}
+
+OrbitCanvas::OrbitCanvas (MirrowenAudioProcessor& processorToUse)
+    : processor (&processorToUse)
+{
+    syncFromProcessor();
+}
+
+OrbitCanvas::~OrbitCanvas()
+{
+    stopTimer();
+}
+
+//==============================================================================
+// The engine's table, so the canvas shows planets where they fire.
+double OrbitCanvas::ringPeriod (int ring) { return ringPeriods[clampRing (ring)]; }
+
+const char* OrbitCanvas::ringLabel (int ring) { return ringLabels[clampRing (ring)]; }
+
+void OrbitCanvas::syncFromProcessor()
+{
+    processor->getPlanets (planets);
+    lastPlanetsVersion = processor->planetsVersion.load();
+
+    if (selectedIndex >= 0 && (selectedIndex >= numPlanets || ! planets[selectedIndex].active))
+        selectedIndex = -1;
+
+    hoverIndex = -1;
+    repaint();
+}
+
+void OrbitCanvas::pushPlanets()
+{
+    processor->setPlanets (planets);
+    lastPlanetsVersion = processor->planetsVersion.load();
+}
+
+void OrbitCanvas::notifyChange()
+{
+    if (onChange)
+        onChange();
+}
+
+int OrbitCanvas::firstFreeSlot() const
+{
+    for (int i = 0; i < numPlanets; ++i)
+        if (! planets[i].active)
+            return i;
+
+    return -1;
+}
+
+void OrbitCanvas::activateNewPlanet (int slot, int ring, float phase)
+{
+    // Degrees count up with the planets already there, so new planets differ in pitch.
+    const int n = countActivePlanets();
+    auto& planet = planets[slot];
+    planet.active = true;
+    planet.degree = n % 7;
+    planet.ring = ring;
+    planet.phase = phase;
+    planet.velocity = 0.8f;
+    planet.octave = 0;
+}
+
+int OrbitCanvas::countActivePlanets() const
+{
+    int n = 0;
+    for (const auto& planet : planets)
+        n += planet.active ? 1 : 0;
+    return n;
+}
+
+bool OrbitCanvas::getSelectedPlanet (Orbital::Planet& out) const
+{
+    if (selectedIndex < 0 || selectedIndex >= numPlanets || ! planets[selectedIndex].active)
+        return false;
+
+    out = planets[selectedIndex];
+    return true;
+}
+
+bool OrbitCanvas::isFrozen() const { return processor->orbitFrozen.load(); }
+
+void OrbitCanvas::setCentreChord (const juce::String& name, juce::Colour colour)
+{
+    if (name == centreChordName && colour == centreColour)
+        return;
+
+    centreChordName = name;
+    centreColour = colour;
+    repaint();
+}
+
+//============================================================================== planet edits
+void OrbitCanvas::addPlanet()
+{
+    const int slot = firstFreeSlot();
+    if (slot < 0)
+        return;
+
+    // Three quarters of a turn: the top of ring 3 at the current clock.
+    activateNewPlanet (slot, 3, (float) frac (0.75 - frac (orbitClock() / ringPeriod (3))));
+    selectedIndex = slot;
+    pushPlanets();
+    notifyChange();
+    repaint();
+}
+
+void OrbitCanvas::removeSelectedPlanet()
+{
+    if (selectedIndex < 0)
+        return;
+
+    if (selectedIndex < numPlanets)
+        planets[selectedIndex].active = false;
+
+    selectedIndex = -1;
+    hoverIndex = -1;
+    pushPlanets();
+    notifyChange();
+    repaint();
+}
+
+void OrbitCanvas::clearAllPlanets()
+{
+    for (auto& planet : planets)
+        planet.active = false;
+
+    selectedIndex = -1;
+    hoverIndex = -1;
+    pushPlanets();
+    notifyChange();
+    repaint();
+}
+
+void OrbitCanvas::editSelectedPlanet (const std::function<void (Orbital::Planet&)>& edit)
+{
+    if (selectedIndex < 0 || selectedIndex >= numPlanets || ! planets[selectedIndex].active || ! edit)
+        return;
+
+    edit (planets[selectedIndex]);
+    pushPlanets();
+    repaint();
+}
+
+//============================================================================== geometry
+juce::Point<float> OrbitCanvas::centre() const
+{
+    return { (float) getWidth() * 0.5f, (float) getHeight() * 0.5f };
+}
+
+float OrbitCanvas::ringRadius (int ring) const
+{
+    const float span = (float) juce::jmin (getWidth(), getHeight()) * 0.5f - 22.0f - innerRadius;
+    return innerRadius + span * (float) ring / 5.0f;
+}
+
+juce::Point<float> OrbitCanvas::planetPosition (const Orbital::Planet& planet, double clock) const
+{
+    // A ring outside 0..5 only arrives from a restored state; it is drawn where the engine plays it.
+    const int ring = clampRing (planet.ring);
+    const double x = clock / ringPeriod (ring) + (double) planet.phase;
+    const double angle = frac (x) * juce::MathConstants<double>::twoPi;
+    const auto c = centre();
+    const float r = ringRadius (ring);
+    return { c.x + r * (float) std::cos (angle), c.y + r * (float) std::sin (angle) };
+}
+
+double OrbitCanvas::orbitClock() const
+{
+    // Hit tests use the clock of the last paint, so a click finds planets where they were drawn.
+    return hasClockSnapshot ? clockSnapshot : processor->orbitPosition.load();
+}
+
+int OrbitCanvas::planetAt (juce::Point<float> p) const
+{
+    const double t = orbitClock();
+    int best = -1;
+    float bestDistance = hitRadius;
+
+    for (int i = 0; i < numPlanets; ++i)
+    {
+        if (! planets[i].active)
+            continue;
+
+        const float d = planetPosition (planets[i], t).getDistanceFrom (p);
+        if (d < bestDistance)
+        {
+            best = i;
+            bestDistance = d;
+        }
+    }
+
+    return best;
+}
+
+int OrbitCanvas::ringForRadius (float distance) const
+{
+    int best = 0;
+    float bestGap = std::abs (ringRadius (0) - distance);
+
+    for (int k = 1; k < numRings; ++k)
+    {
+        const float gap = std::abs (ringRadius (k) - distance);
+        if (gap < bestGap)
+        {
+            best = k;
+            bestGap = gap;
+        }
+    }
+
+    return best;
+}
+
+float OrbitCanvas::phaseAt (juce::Point<float> p, int ring) const
+{
+    const auto c = centre();
+    const double turn = std::atan2 ((double) (p.y - c.y), (double) (p.x - c.x)) / juce::MathConstants<double>::twoPi;
+    return (float) frac (turn - orbitClock() / ringPeriod (ring));
+}
+
+//============================================================================== mouse
+void OrbitCanvas::mouseMove (const juce::MouseEvent& e)
+{
+    const int i = planetAt (e.position);
+    if (i == hoverIndex)
+        return;
+
+    hoverIndex = i;
+    setMouseCursor (i >= 0 ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
+    repaint();
+}
+
+void OrbitCanvas::mouseExit (const juce::MouseEvent&)
+{
+    if (hoverIndex == -1)
+        return;
+
+    hoverIndex = -1;
+    repaint();
+}
+
+void OrbitCanvas::mouseDown (const juce::MouseEvent& e)
+{
+    const int i = planetAt (e.position);
+
+    if (e.mods.isRightButtonDown())
+    {
+        if (i >= 0)
+        {
+            selectedIndex = i;
+            removeSelectedPlanet();
+        }
+        return;
+    }
+
+    if (i >= 0)
+    {
+        selectedIndex = i;
+        dragging = true;
+        notifyChange();
+        repaint();
+        return;
+    }
+
+    const float d = e.position.getDistanceFrom (centre());
+    const int k = ringForRadius (d);
+
+    if (std::abs (ringRadius (k) - d) < ringTolerance)
+    {
+        const int slot = firstFreeSlot();
+        if (slot < 0)
+            return;
+
+        activateNewPlanet (slot, k, phaseAt (e.position, k));   // sits exactly under the pointer
+        selectedIndex = slot;
+        dragging = true;
+        pushPlanets();
+        notifyChange();
+        repaint();
+        return;
+    }
+
+    selectedIndex = -1;
+    notifyChange();
+    repaint();
+}
+
+void OrbitCanvas::mouseDrag (const juce::MouseEvent& e)
+{
+    if (! dragging || selectedIndex < 0 || selectedIndex >= numPlanets || ! planets[selectedIndex].active)
+        return;
+
+    auto& planet = planets[selectedIndex];
+    planet.ring = ringForRadius (e.position.getDistanceFrom (centre()));
+    planet.phase = phaseAt (e.position, planet.ring);
+    pushPlanets();
+    repaint();
+}
+
+void OrbitCanvas::mouseUp (const juce::MouseEvent&)
+{
+    dragging = false;
+}
+
+void OrbitCanvas::mouseDoubleClick (const juce::MouseEvent& e)
+{
+    if (e.mods.isRightButtonDown())
+        return;
+
+    const int i = planetAt (e.position);
+    if (i < 0)
+        return;
+
+    selectedIndex = i;
+    removeSelectedPlanet();
+}
+
+//============================================================================== animation
+void OrbitCanvas::visibilityChanged()
+{
+    if (isVisible())
+        startTimer (timerIntervalMs);
+    else
+        stopTimer();
+}
+
+void OrbitCanvas::timerCallback()
+{
+    for (int i = 0; i < numPlanets; ++i)
+    {
+        const int count = processor->planetFireCounts[i].load();
+        if (count != lastFireCounts[i])
+        {
+            lastFireCounts[i] = count;
+            flash[i] = 1.0f;
+        }
+        else
+        {
+            flash[i] *= flashDecay;
+        }
+    }
+
+    // Held back during a drag, so the drag is never overwritten by a reload.
+    if (! dragging && processor->planetsVersion.load() != lastPlanetsVersion)
+    {
+        syncFromProcessor();
+        notifyChange();
+    }
+
+    if (isMouseOver())
+        hoverIndex = planetAt (getMouseXYRelative().toFloat());
+
+    repaint();
+}
+
+//============================================================================== painting
+void OrbitCanvas::paint (juce::Graphics& g)
+{
+    const float w = (float) getWidth(), h = (float) getHeight();
+    constexpr float corner = 14.0f;
+
+    g.setGradientFill (juce::ColourGradient (Palette::panelTop, 0.0f, 0.0f, Palette::panelBottom, 0.0f, h, false));
+    g.fillRoundedRectangle (0.0f, 0.0f, w, h, corner);
+    g.setColour (Palette::cream.withAlpha (0.06f));
+    g.drawRoundedRectangle (0.5f, 0.5f, juce::jmax (w - 1.0f, 0.0f), juce::jmax (h - 1.0f, 0.0f), corner, 1.0f);
+
+    juce::Graphics::ScopedSaveState saved (g);
+
+    juce::Path clip;
+    clip.addRoundedRectangle (0.0f, 0.0f, w, h, corner);
+    g.reduceClipRegion (clip);
+
+    const auto c = centre();
+    const float outer = ringRadius (numRings - 1);
+
+    const float glow = 0.9f * outer;
+    if (glow > 0.0f)
+    {
+        g.setGradientFill (juce::ColourGradient (centreColour.withAlpha (0.1f), c.x, c.y,
+                                                 juce::Colours::transparentBlack, c.x + glow, c.y, true));
+        g.fillEllipse (c.x - glow, c.y - glow, glow * 2.0f, glow * 2.0f);
+    }
+
+    g.setColour (Palette::cream.withAlpha (0.12f));
+    g.drawLine (c.x + 20.0f, c.y, c.x + outer + 12.0f, c.y, 1.0f);
+
+    const double t = processor->orbitPosition.load();
+    clockSnapshot = t;
+    hasClockSnapshot = true;
+
+    Orbital::Planet selected;
+    const int selectedRing = getSelectedPlanet (selected) ? clampRing (selected.ring) : -1;
+
+    for (int k = 0; k < numRings; ++k)
+    {
+        const float r = ringRadius (k);
+        const bool highlighted = k == selectedRing;
+        g.setColour (Palette::cream.withAlpha (highlighted ? 0.16f : 0.06f));
+        g.drawEllipse (c.x - r, c.y - r, r * 2.0f, r * 2.0f, highlighted ? 1.4f : 1.0f);
+
+        g.setColour (Palette::textFaint);
+        g.setFont (getMonoFont (8.5f, false));
+        g.drawText (ringLabel (k), (int) (c.x + r - 30.0f), (int) (c.y + 5.0f), 28, 11,
+                    juce::Justification::centredRight, true);
+    }
+
+    g.setColour (centreColour.withAlpha ((juce::uint8) 76));
+    g.fillEllipse (c.x - 30.0f, c.y - 30.0f, 60.0f, 60.0f);
+    g.setColour (juce::Colour (0xff0d0e16));
+    g.fillEllipse (c.x - 25.0f, c.y - 25.0f, 50.0f, 50.0f);
+    g.setColour (centreColour);
+    g.drawEllipse (c.x - 25.0f, c.y - 25.0f, 50.0f, 50.0f, 1.4f);
+    g.setColour (Palette::white);
+    g.setFont (getCondensedFont (13.0f, true));
+    g.drawText (centreChordName, (int) c.x - 34, (int) c.y - 9, 68, 18, juce::Justification::centred, true);
+
+    for (int i = 0; i < numPlanets; ++i)
+    {
+        const auto& planet = planets[i];
+        if (! planet.active)
+            continue;
+
+        const auto p = planetPosition (planet, t);
+        const auto colour = Palette::padColours[(size_t) (((planet.degree % 7) + 7) % 7)];
+        const float r = 7.0f + 8.0f * planet.velocity;
+
+        if (flash[i] > 0.02f)
+        {
+            const float fr = r + 8.0f * flash[i];
+            g.setColour (colour.withAlpha (0.55f * flash[i]));
+            g.fillEllipse (p.x - fr, p.y - fr, fr * 2.0f, fr * 2.0f);
+        }
+
+        if (i == hoverIndex && i != selectedIndex)
+        {
+            g.setColour (Palette::white.withAlpha ((juce::uint8) 41));
+            g.fillEllipse (p.x - 22.0f, p.y - 22.0f, 44.0f, 44.0f);
+        }
+
+        g.setColour (colour);
+        g.fillEllipse (p.x - r, p.y - r, r * 2.0f, r * 2.0f);
+
+        if (i == selectedIndex)
+        {
+            const float sr = r + 3.5f;
+            g.setColour (Palette::white);
+            g.drawEllipse (p.x - sr, p.y - sr, sr * 2.0f, sr * 2.0f, 1.4f);
+        }
+
+        g.setColour (juce::Colour (0xff0a0b11));
+        g.setFont (getMonoFont (9.0f, true));
+        g.drawText (juce::String (planet.degree + 1), (int) (p.x - 8.0f), (int) (p.y - 6.0f), 16, 12,
+                    juce::Justification::centred, true);
+    }
+
+    if (countActivePlanets() == 0)
+    {
+        const int iw = getWidth(), ih = getHeight();
+        g.setColour (Palette::textDim);
+        g.setFont (getMonoFont (10.0f, false).withExtraKerningFactor (0.14f));
+        g.drawText ("CLICK A RING TO ADD A PLANET", 0, 0, iw, juce::jmax (0, ih - ih / 2 - 60),
+                    juce::Justification::centredBottom, true);
+    }
+
+    if (isFrozen())
+    {
+        g.setColour (Palette::gold.withAlpha ((juce::uint8) 41));
+        g.fillRoundedRectangle (14.0f, 12.0f, 160.0f, 22.0f, 7.0f);
+        g.setColour (Palette::gold);
+        g.drawRoundedRectangle (14.5f, 12.5f, 159.0f, 21.0f, 7.0f, 1.0f);
+        g.setFont (getMonoFont (9.5f, true).withExtraKerningFactor (0.14f));
+        g.drawText (juce::String (juce::CharPointer_UTF8 ("FROZEN \xc2\xb7 CLICK TO EDIT")), 14, 12, 160, 22,
+                    juce::Justification::centred, true);
+    }
+}
