@@ -128,6 +128,45 @@ bool isShallowXml (const juce::String& text)
     return true;
 }
 
+// True when every "&#" starts a character reference XML allows: digits, ';' and a value
+// that is a character. JUCE 7 reads past the end of the text after "&#x" without digits,
+// takes any character as a decimal digit and writes values beyond Unicode as broken text.
+bool hasWellFormedCharacterReferences (const char* text)
+{
+    for (const char* p = std::strstr (text, "&#"); p != nullptr; p = std::strstr (p + 2, "&#"))
+    {
+        const bool hex = p[2] == 'x' || p[2] == 'X';
+        const char* digits = p + (hex ? 3 : 2);
+        const int maxDigits = hex ? 8 : 12;
+        std::int64_t value = 0;
+        const char* q = digits;
+
+        for (; q - digits < maxDigits && (hex ? std::isxdigit ((unsigned char) *q) : std::isdigit ((unsigned char) *q)); ++q)
+            value = juce::jmin<std::int64_t> (value * (hex ? 16 : 10) + juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) *q), 0x110000);
+
+        if (q == digits || *q != ';' || value < 1 || value > 0x10ffff || (value >= 0xd800 && value <= 0xdfff))
+            return false;
+    }
+
+    return true;
+}
+
+// Looked for in the raw text, because a malformed tag can make JUCE 7's parser read as
+// content what looks quoted: a processing instruction after text inside an element makes
+// it loop forever. The formats have none but the declaration at the start.
+bool avoidsParserFaults (const juce::String& text)
+{
+    const char* start = text.toRawUTF8();
+    while (*start == ' ' || *start == '\t' || *start == '\r' || *start == '\n')
+        ++start;
+
+    const char* pi = std::strstr (start, "<?");
+    if (pi == start)
+        pi = std::strstr (start + 2, "<?");
+
+    return pi == nullptr && hasWellFormedCharacterReferences (start);
+}
+
 juce::ValueTree findChild (const juce::ValueTree& tree, const char* type)
 {
     return tree.getChildWithName (type);
@@ -207,7 +246,7 @@ juce::String MirrowenAudioProcessor::formatStoredNotes (const std::vector<int>& 
 
 std::unique_ptr<juce::XmlElement> MirrowenAudioProcessor::parseXmlSafely (const juce::String& text)
 {
-    if (! isShallowXml (text))
+    if (! isShallowXml (text) || ! avoidsParserFaults (text))
         return {};
 
     juce::XmlDocument doc (text);
@@ -248,7 +287,13 @@ void MirrowenAudioProcessor::setStateInformation (const void* data, int sizeInBy
     if (length <= 0)
         return;
 
-    const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (bytes + 8), juce::jmin (length, sizeInBytes - 8));
+    // The text ends at its zero byte; JUCE's parser walks past the end of malformed UTF-8.
+    const auto* chars = reinterpret_cast<const char*> (bytes + 8);
+    const int textBytes = (int) strnlen (chars, (size_t) juce::jmin (length, sizeInBytes - 8));
+    if (! juce::CharPointer_UTF8::isValidString (chars, textBytes))
+        return;
+
+    const auto text = juce::String::fromUTF8 (chars, textBytes);
     const auto xml = parseXmlSafely (text);
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase ("Vellodrin"))
         return;

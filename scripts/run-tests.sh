@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Set-up, build and the whole test suite: the gcc build with every test, then the
-# clang-22 RealtimeSanitizer build of the engine tests.
+# Set-up, build and the whole test suite: the gcc build with every test, the clang-22
+# RealtimeSanitizer build of the engine tests, then bounded libFuzzer runs of the
+# state and preset readers.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -15,3 +16,6 @@ ctest --test-dir "$root/build/release" -j"$jobs" --output-on-failure
 CC=clang-22 CXX=clang++-22 cmake -S "$root" -B "$root/build/rtsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELLODRIN_RTSAN=ON
 cmake --build "$root/build/rtsan" -j"$jobs"
 ctest --test-dir "$root/build/rtsan" -j"$jobs" --output-on-failure
+
+# libFuzzer runs of the state and preset readers (bounded, about 60 s each).
+BUILD_DIR="$root/build/fuzz" "$root/tests/fuzz/run-fuzz.sh"

@@ -336,3 +336,33 @@ TEST (Presets, HostilePresetFilesAreRefused)
     ProcessorHarness h;
     EXPECT_TRUE (loadsAsUserPreset (h.processor(), 0));
 }
+
+TEST (Presets, PresetTextThatHungOrOverranTheXmlParserIsRefused)
+{
+    const juce::String slot = "<SLOT name=\"C\" notes=\"60\"/>";
+
+    struct Row { const char* what; juce::String text; bool loads; };
+    const Row rows[] = {
+        { "processing instruction after text (parser looped forever)",
+          presetXml ("VELLODRIN_PRESET", "", slot + "text<?pi?>more") , false },
+        { "\"&#x\" at the very end (parser read past the text)",
+          "<?xml version=\"1.0\"?>\n<VELLODRIN_PRESET>" + slot + "&#x", false },
+        { "\"&#x\" without digits", presetXml ("VELLODRIN_PRESET", "", "<SLOT name=\"&#x;\" notes=\"60\"/>"), false },
+        { "decimal reference taking other characters", presetXml ("VELLODRIN_PRESET", "", "<SLOT name=\"&#2=\" notes=\"60\"/>"), false },
+        { "reference beyond Unicode", presetXml ("VELLODRIN_PRESET", "", "<SLOT name=\"&#xFFFFFFF;\" notes=\"60\"/>"), false },
+        { "the references the writer and people use",
+          presetXml ("VELLODRIN_PRESET", "", "<SLOT name=\"&#233;&#xE9;&#13;&amp;\" notes=\"60\"/>"), true },
+    };
+
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE (r.what);
+        TempHome home;
+        home.write (juce::String (ownPresets) + "p.vldpreset", r.text);
+        ProcessorHarness h;
+        h->refreshPresetList();
+        EXPECT_EQ (loadsAsUserPreset (h.processor(), 0), r.loads);
+        if (r.loads)
+            EXPECT_EQ (h->slots[0].name, "\xc3\xa9\xc3\xa9\r&");
+    }
+}

@@ -589,3 +589,29 @@ TEST (PluginState, StateSavedFromAnotherThreadWhileThePadsChangeStaysWhole)
     host.join();
     EXPECT_EQ (broken.load(), 0);
 }
+
+TEST (PluginState, StateTextThatHungOrOverranTheXmlParserIsRejected)
+{
+    const juce::String param = "<PARAM id=\"key\" value=\"5\"/>";
+
+    // Bytes that are not UTF-8 made the parser step over the text's zero byte.
+    const juce::String commented = "<?xml version=\"1.0\"?> <Vellodrin>" + param + "<!--xx--></Vellodrin>";
+    auto broken = blockOf (commented);
+    static_cast<char*> (broken.getData())[8 + commented.indexOf ("xx")] = (char) 0xe0;
+
+    struct Row { const char* what; juce::MemoryBlock block; };
+    const Row rows[] = {
+        { "bytes that are not UTF-8", broken },
+        { "processing instruction after text (parser looped forever)", treeBlock ("", param + "text<?pi?>more") },
+        { "\"&#x\" just before the zero byte", blockOf ("<?xml version=\"1.0\"?> <Vellodrin>" + param + "&#x") },
+    };
+
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE (r.what);
+        ProcessorHarness h;
+        restore (h, r.block);
+        EXPECT_FALSE (h->onboardingSeen.load());
+        EXPECT_EQ (h.param ("key"), 0.0f);
+    }
+}
