@@ -31,6 +31,8 @@ fi
 trap 'rm -rf "$scratch/"*-tmp; [ "$scratch" = "$work" ] || rm -rf "$scratch"' EXIT
 
 status=0
+passed=0
+failed=0
 for target in state_fuzzer preset_fuzzer; do
     corpus="$work/$target-corpus"
     tmp="$scratch/$target-tmp"
@@ -46,8 +48,12 @@ for target in state_fuzzer preset_fuzzer; do
             -artifact_prefix="$work/$target-" "$corpus"); then
         echo "== $target FAILED; reproducer: $(ls "$work/$target-"crash-* "$work/$target-"timeout-* "$work/$target-"oom-* "$work/$target-"leak-* 2>/dev/null | head -1)"
         status=1
+        failed=$((failed + 1))
+    else
+        passed=$((passed + 1))
     fi
     rm -rf "$tmp"
 done
 
+echo "fuzz: $passed passed, $failed failed"
 exit $status
