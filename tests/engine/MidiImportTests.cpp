@@ -17,7 +17,7 @@ struct Hit
     int track = 0;
 };
 
-struct FileSpec
+struct FixtureContent
 {
     std::vector<Hit> hits;
     bool smpte = false;
@@ -25,16 +25,16 @@ struct FileSpec
 };
 
 // A Standard MIDI File built in memory: each hit sounds for 120 ticks.
-void writeFixture (const juce::File& file, const FileSpec& spec)
+void writeFixture (const juce::File& file, const FixtureContent& content)
 {
-    if (spec.rawText != nullptr)
+    if (content.rawText != nullptr)
     {
-        file.replaceWithText (spec.rawText);
+        file.replaceWithText (content.rawText);
         return;
     }
 
     std::vector<juce::MidiMessageSequence> tracks (1);
-    for (const auto& h : spec.hits)
+    for (const auto& h : content.hits)
     {
         if ((int) tracks.size() <= h.track)
             tracks.resize ((size_t) h.track + 1);
@@ -46,7 +46,7 @@ void writeFixture (const juce::File& file, const FileSpec& spec)
     }
 
     juce::MidiFile midi;
-    if (spec.smpte)
+    if (content.smpte)
         midi.setSmpteTimeFormat (25, 40);
     else
         midi.setTicksPerQuarterNote (960);
@@ -126,7 +126,7 @@ TEST (MidiImport, FindsChordsInFilesAndStoresThemForTheKey)
     struct Case
     {
         const char* label;
-        FileSpec file;
+        FixtureContent file;
         int key, chordOctave;
         std::vector<ChordSlot> slots;  // empty: no chords found
     };
