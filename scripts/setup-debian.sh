@@ -12,7 +12,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     clang-22 libclang-rt-22-dev
     xvfb xauth x11-utils wmctrl matchbox-window-manager
-    nodejs npm
+    nodejs npm ca-certificates
 )
 
 missing=()
