@@ -16,7 +16,12 @@ double MirrowenAudioProcessor::getArpStepBeats() const
 
 int MirrowenAudioProcessor::getArpStepSamples() const
 {
-    return juce::jmax (1, (int) (60.0 / bpm.load (std::memory_order_relaxed) * getArpStepBeats() * sampleRate));
+    return stepSamplesFor (getArpStepBeats());
+}
+
+int MirrowenAudioProcessor::stepSamplesFor (double beats) const
+{
+    return juce::jmax (1, (int) (60.0 / bpm.load (std::memory_order_relaxed) * beats * sampleRate));
 }
 
 void MirrowenAudioProcessor::startArp (const ChordNotes& chord, int channel, std::uint8_t velocity, int triggerNote, int offset)
@@ -61,7 +66,6 @@ void MirrowenAudioProcessor::startArp (const ChordNotes& chord, int channel, std
         const int n = arp.notes[arp.index];
         sendNoteOn (midiOut, arp.channel, n, arp.velocity, offset);
         arp.lastNote = n;
-        markSounding (n);
     }
 }
 
@@ -125,7 +129,6 @@ void MirrowenAudioProcessor::arpStep (int pos)
     const int n = arp.notes[juce::jlimit (0, arp.count - 1, arp.index)];
     sendNoteOn (midiOut, arp.channel, n, humanizeVelocity (arp.velocity), pos);
     arp.lastNote = n;
-    markSounding (n);
 }
 
 void MirrowenAudioProcessor::applyArpStopRules()

@@ -67,10 +67,7 @@ int MirrowenAudioProcessor::buildChordForNote (int note, const ChordSettings& s,
     if (s.inversion > 0)
         applyInversion (tones, n, s.inversion);
 
-    if (s.voicing == 1 && n > 2)
-        tones[1] += 12;
-    else if (s.voicing == 2 && n > 1)
-        tones[n - 1] += 12;
+    applyVoicing (tones, n, s.voicing);
 
     const int base = s.key + 12 * (snapped / 12 + s.chordOctave) - (snapped % 12 < s.key ? 12 : 0);
 
@@ -85,14 +82,22 @@ int MirrowenAudioProcessor::buildChordForNote (int note, const ChordSettings& s,
     return count;
 }
 
+void MirrowenAudioProcessor::applyVoicing (int* tones, int count, int voicing)
+{
+    // Open lifts the second tone, Spread the top one; Close leaves the chord as built.
+    if (voicing == 1 && count > 2)
+        tones[1] += 12;
+    else if (voicing == 2 && count > 1)
+        tones[count - 1] += 12;
+}
+
 ChordNotes MirrowenAudioProcessor::getSlotNotesForAudio (int pad) const
 {
     ChordNotes chord;
     if (pad < 0 || pad >= numPads)
         return chord;
 
-    const int key = juce::jlimit (0, 11, paramInt (params.key));
-    const int shift = key + (key < 7 ? 12 : 0) + 12 * paramInt (params.chordOctave) - 24;
+    const int shift = padNoteShift();
     const int stored = juce::jlimit (0, maxPadNotes, padNoteCountsAudio[pad].load (std::memory_order_relaxed));
 
     for (int i = 0; i < stored; ++i)
@@ -217,7 +222,6 @@ void MirrowenAudioProcessor::routeNoteOn (int note, int channel, std::uint8_t ve
     if (note < 48)
     {
         sendNoteOn (midiOut, channel, note, velocity, offset);
-        markSounding (note);
         return;
     }
 
@@ -289,20 +293,18 @@ void MirrowenAudioProcessor::routeEvent (const juce::uint8* data, int numBytes, 
 {
     // Read from the raw bytes: a juce::MidiMessage of a long system-exclusive event
     // would allocate on the audio thread.
-    const int status = numBytes > 0 ? data[0] : 0;
-    const int type = status & 0xf0;
-    const int channel = (status & 0x0f) + 1;
-    const bool channelMessage3 = numBytes >= 3 && status < 0xf0;
+    const auto kind = noteEventKind (data, numBytes);
+    const int channel = numBytes > 0 ? (data[0] & 0x0f) + 1 : 1;
 
-    if (channelMessage3 && type == 0x90 && data[2] != 0)
+    if (kind == NoteEventKind::noteOn)
     {
         routeNoteOn (data[1], channel, data[2], offset);
     }
-    else if (channelMessage3 && (type == 0x80 || type == 0x90))
+    else if (kind == NoteEventKind::noteOff)
     {
         routeNoteOff (data[1], channel, offset);
     }
-    else if (channelMessage3 && type == 0xb0 && (data[1] == 123 || data[1] == 120))
+    else if (numBytes >= 3 && (data[0] & 0xf0) == 0xb0 && (data[1] == 123 || data[1] == 120))
     {
         // Everything ends here, but never before a note-on already written in this block.
         const int pos = juce::jmax (offset, latestNoteOnPos);
@@ -325,7 +327,7 @@ void MirrowenAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 
     // Without a usable rate nothing can be placed in time (every length is in samples
     // per beat): stay silent, end what a reset queued, and let the host's MIDI through.
-    if (! (sampleRate > 0.0) || ! std::isfinite (sampleRate))
+    if (! hasUsableSampleRate())
     {
         clearOutput();
         latestNoteOnPos = 0;

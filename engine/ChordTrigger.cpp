@@ -95,7 +95,6 @@ void MirrowenAudioProcessor::triggerChord (const ChordNotes& chord, int triggerN
             if (i == 0)
             {
                 sendNoteOn (midiOut, channel, sorted[i], v, offset);
-                markSounding (sorted[i]);
             }
             else
             {
@@ -123,7 +122,6 @@ void MirrowenAudioProcessor::triggerChord (const ChordNotes& chord, int triggerN
             else
             {
                 sendNoteOn (midiOut, channel, chord.notes[i], v, offset);
-                markSounding (chord.notes[i]);
             }
         }
     }
@@ -154,7 +152,6 @@ void MirrowenAudioProcessor::emitDelayedNotes (int target)
         {
             const int pos = (int) juce::jlimit ((std::int64_t) cursor, (std::int64_t) target - 1, d.time - blockStart);
             sendNoteOn (midiOut, d.channel, d.note, d.velocity, pos);
-            markSounding (d.note);
         }
         else
         {

@@ -74,6 +74,25 @@ struct DelayedNote
     int heldChord = -1;
 };
 
+// Any integer wrapped into 0..n-1 (n > 0), negative values included.
+inline int wrapIndex (std::int64_t x, int n) { return (int) (((x % n) + n) % n); }
+
+// A raw MIDI event as far as notes go; a note-on with velocity 0 is a note-off.
+enum class NoteEventKind { other, noteOn, noteOff };
+
+inline NoteEventKind noteEventKind (const std::uint8_t* data, int numBytes)
+{
+    if (numBytes < 3)
+        return NoteEventKind::other;
+
+    const int type = data[0] & 0xf0;
+    if (type == 0x90 && data[2] != 0)
+        return NoteEventKind::noteOn;
+    if (type == 0x80 || type == 0x90)
+        return NoteEventKind::noteOff;
+    return NoteEventKind::other;
+}
+
 struct PendingNoteOff
 {
     int channel = 1;

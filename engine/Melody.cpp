@@ -57,7 +57,7 @@ void MirrowenAudioProcessor::handleMelodyNote (int note, int channel, std::uint8
             }
         }
 
-        heldNotes[heldNoteCount++] = { note, -1, -1, channel };
+        addSilentHeldNote (note, channel);
         return;
     }
 
@@ -81,13 +81,12 @@ void MirrowenAudioProcessor::handleMelodyNote (int note, int channel, std::uint8
     // release is swallowed so that it cannot end another source's note.
     if (! isMidiNote (n))
     {
-        heldNotes[heldNoteCount++] = { note, -1, -1, channel };
+        addSilentHeldNote (note, channel);
         return;
     }
 
     const auto v = humanizeVelocity (velocity);
     sendNoteOn (midiOut, channel, n, v, offset);
-    markSounding (n);
 
     int h = -1;
 
@@ -98,7 +97,6 @@ void MirrowenAudioProcessor::handleMelodyNote (int note, int channel, std::uint8
         if (isMidiNote (h) && h != n)
         {
             sendNoteOn (midiOut, channel, h, v, offset);
-            markSounding (h);
         }
         else
         {
@@ -142,7 +140,6 @@ void MirrowenAudioProcessor::renderPhrases (juce::MidiBuffer& target, int numSam
                 const int pos = juce::jlimit (0, last, startS - phrase.elapsed);
                 sendNoteOn (target, phrase.channel, p.note, phrase.velocity, pos);
                 phrase.maxOnPos = juce::jmax (phrase.maxOnPos, pos);
-                markSounding (p.note);
             }
 
             ++phrase.nextIndex;

@@ -110,9 +110,8 @@ bool MirrowenAudioProcessor::importMidiFileToSlots (const juce::File& file)
     // A pending restore would otherwise overwrite the imported pads right after.
     carryOutPendingReload();
 
-    const int key = paramInt (params.key);
-    const int chordOctave = paramInt (params.chordOctave);
-    const int keyShift = key > 6 ? key - 12 : key;
+    const int shift = padNoteShift();
+    const int keyOffset = keyShift (paramInt (params.key));
 
     ChordSlot imported[numPads];
     bool anyNote = false;
@@ -121,13 +120,13 @@ bool MirrowenAudioProcessor::importMidiFileToSlots (const juce::File& file)
     {
         for (const int n : chords[i].notes)
         {
-            const int stored = n - keyShift - 12 * chordOctave + 12;
+            const int stored = n - shift;
             if (stored >= 0 && stored <= 127)
                 imported[i].notes.push_back (stored);
         }
 
         anyNote = anyNote || ! imported[i].notes.empty();
-        imported[i].name = transposeChordName (chords[i].name, -keyShift, false);
+        imported[i].name = transposeChordName (chords[i].name, -keyOffset, false);
     }
 
     // Pads that would all stay silent are no import at all.

@@ -1,5 +1,7 @@
 #include "engine/MirrowenAudioProcessor.h"
 
+#include <cmath>
+
 #if VELLODRIN_WITH_EDITOR
  #include "editor/MirrowenAudioProcessorEditor.h"
 #endif
@@ -112,6 +114,11 @@ int MirrowenAudioProcessor::getCurrentProgram() { return 0; }
 void MirrowenAudioProcessor::setCurrentProgram (int) {}
 const juce::String MirrowenAudioProcessor::getProgramName (int) { return {}; }
 void MirrowenAudioProcessor::changeProgramName (int, const juce::String&) {}
+
+bool MirrowenAudioProcessor::hasUsableSampleRate() const
+{
+    return sampleRate > 0.0 && std::isfinite (sampleRate);
+}
 
 bool MirrowenAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {

@@ -89,7 +89,13 @@ public:
     //============================================================================== routing helpers
     ChordSettings getChordSettings() const;
     static int buildChordForNote (int note, const ChordSettings& settings, int out[16], int& degree, int& octaveNote);
+    static void applyVoicing (int* tones, int count, int voicing);
     ChordNotes getSlotNotesForAudio (int pad) const;
+
+    // Keys G to B sit below C, so every key stays within a fifth of a stored chord.
+    static int keyShift (int key) { return key > 6 ? key - 12 : key; }
+    // What a stored pad note gains to sound in the current key and chord octave.
+    int padNoteShift() const;
 
     //============================================================================== humanise and strum
     std::uint8_t humanizeVelocity (std::uint8_t velocity);
@@ -106,6 +112,8 @@ public:
     double getArpStepBeats() const;
     int getArpStepSamples() const;
     int getSeqStepSamples() const;
+    int stepSamplesFor (double beats) const;
+    bool hasUsableSampleRate() const;
 
     //============================================================================== orbit
     void getPlanets (Orbital::Planet out[8]) const;
@@ -120,6 +128,7 @@ public:
 
     //============================================================================== pads
     void applySlots (const ChordSlot* source, int count, const juce::String& label, bool custom);
+    void publishPadToAudio (int pad);
     std::vector<int> getSlotMidiNotes (int pad) const;
     juce::String getSlotChordName (int pad, int& rootPitchClass) const;
     PadChordInfo getPadChord (int pad) const;
@@ -364,6 +373,7 @@ public:
     void rebuildOrbitPoolFromScale (int key, int scale);
     void setOrbitPoolFromChord (const ChordNotes& chord);
     void emitOrbitNoteOffs (int target);
+    void emitScheduledNoteOffs (ScheduledNoteOff* list, int& count, int target);
 
     // Preview, take and display
     void startPreviewVoice (int note, float level);

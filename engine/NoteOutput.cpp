@@ -62,6 +62,9 @@ void MirrowenAudioProcessor::sendNoteOn (juce::MidiBuffer& target, int channel, 
 
     latestNoteOnPos = juce::jmax (latestNoteOnPos, pos);
 
+    // Every note-on the block writes lights its key in the published mask.
+    markSounding (note);
+
     auto& count = noteRefCounts[ch - 1][note];
     if (count < 255)
         ++count;
@@ -128,6 +131,25 @@ void MirrowenAudioProcessor::resetEngineState (bool queueNoteOffs)
     chordToneMask = 0;
 
     std::memset (noteRefCounts, 0, sizeof (noteRefCounts));
+}
+
+void MirrowenAudioProcessor::emitScheduledNoteOffs (ScheduledNoteOff* list, int& count, int target)
+{
+    int kept = 0;
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto entry = list[i];
+        const auto due = entry.time - blockStart;
+
+        if (due < target)
+            sendNoteOff (midiOut, entry.channel, entry.note,
+                         (int) juce::jlimit ((std::int64_t) cursor, (std::int64_t) juce::jmax (cursor, target - 1), due));
+        else
+            list[kept++] = entry;
+    }
+
+    count = kept;
 }
 
 void MirrowenAudioProcessor::flushPendingNoteOffs (juce::MidiBuffer& target)

@@ -77,7 +77,7 @@ void MirrowenAudioProcessor::setPlanets (const Orbital::Planet in[8])
 void MirrowenAudioProcessor::rebuildOrbitPoolFromScale (int key, int scale)
 {
     const auto& row = getScaleDefinition (scale);
-    const int base = 60 + (key > 6 ? key - 12 : key);
+    const int base = 60 + keyShift (key);
     const int count = juce::jlimit (0, 8, row.count);
 
     for (int i = 0; i < count; ++i)
@@ -112,13 +112,6 @@ void MirrowenAudioProcessor::runOrbit (int numSamples)
     const bool frozen = orbitFrozen.load (std::memory_order_relaxed);
     const double rate = block.orbitRateFactor;
     const double tempo = bpm.load (std::memory_order_relaxed);
-
-    // Without a usable sample rate the clock stands still and nothing fires.
-    if (! (sampleRate > 0.0) || ! std::isfinite (sampleRate))
-    {
-        orbitPosition.store (orbitTime, std::memory_order_relaxed);
-        return;
-    }
 
     const double delta = frozen ? 0.0 : numSamples / sampleRate * tempo / 60.0 * rate;
     const double start = (! frozen && block.isPlaying && block.ppqValid) ? block.ppqPosition * rate : orbitTime;
@@ -176,7 +169,7 @@ void MirrowenAudioProcessor::runOrbit (int numSamples)
             if (c == 0)
                 continue;
 
-            const auto idx = (int) ((c + degree % c) % c);
+            const auto idx = wrapIndex (degree, (int) c);
             const std::int64_t shift = degree >= 0 ? degree / c : 0;
             const std::int64_t note = orbitPool[idx] + 12 * (shift + octave);
             if (note < 0 || note > 127)
@@ -190,7 +183,6 @@ void MirrowenAudioProcessor::runOrbit (int numSamples)
 
             const int v = juce::jlimit (1, 127, (int) (velocity * 127.0f));
             sendNoteOn (midiOut, 1, (int) note, humanizeVelocity ((std::uint8_t) v), offset);
-            markSounding ((int) note);
             planetFireCounts[i].fetch_add (1, std::memory_order_relaxed);
         }
     }
@@ -198,19 +190,5 @@ void MirrowenAudioProcessor::runOrbit (int numSamples)
 
 void MirrowenAudioProcessor::emitOrbitNoteOffs (int target)
 {
-    const int last = juce::jmax (cursor, target - 1);
-    int kept = 0;
-
-    for (int i = 0; i < orbitNoteOffCount; ++i)
-    {
-        const auto entry = orbitNoteOffs[i];
-        const auto due = entry.time - blockStart;
-
-        if (due < target)
-            sendNoteOff (midiOut, entry.channel, entry.note, (int) juce::jlimit ((std::int64_t) cursor, (std::int64_t) last, due));
-        else
-            orbitNoteOffs[kept++] = entry;
-    }
-
-    orbitNoteOffCount = kept;
+    emitScheduledNoteOffs (orbitNoteOffs, orbitNoteOffCount, target);
 }

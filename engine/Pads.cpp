@@ -8,9 +8,6 @@
 
 namespace
 {
-// Keys G to B sit below C so that every key stays within a fifth of the stored chord.
-int keyShift (int key) { return key > 6 ? key - 12 : key; }
-
 juce::String utf8 (const std::string& text) { return juce::String::fromUTF8 (text.c_str()); }
 
 constexpr int padWhiteKeys[7] = { 48, 50, 52, 53, 55, 57, 59 };
@@ -23,18 +20,27 @@ void MirrowenAudioProcessor::applySlots (const ChordSlot* source, int count, con
             slots[i] = (source != nullptr && i < count) ? source[i] : ChordSlot {};
 
     for (int i = 0; i < numPads; ++i)
-    {
-        const auto& notes = slots[i].notes;
-        const int n = juce::jmin ((int) notes.size(), maxPadNotes);
-
-        for (int j = 0; j < n; ++j)
-            padNotesAudio[i][j].store (notes[(size_t) j], std::memory_order_relaxed);
-
-        padNoteCountsAudio[i].store (n, std::memory_order_relaxed);
-    }
+        publishPadToAudio (i);
 
     customLabel = label;
     slotsCustom = custom;
+}
+
+void MirrowenAudioProcessor::publishPadToAudio (int pad)
+{
+    // Each value is written whole, so a block running meanwhile never sees a torn note.
+    const auto& notes = slots[pad].notes;
+    const int n = juce::jmin ((int) notes.size(), maxPadNotes);
+
+    for (int j = 0; j < n; ++j)
+        padNotesAudio[pad][j].store (notes[(size_t) j], std::memory_order_relaxed);
+
+    padNoteCountsAudio[pad].store (n, std::memory_order_relaxed);
+}
+
+int MirrowenAudioProcessor::padNoteShift() const
+{
+    return keyShift (juce::jlimit (0, 11, paramInt (params.key))) + 12 * paramInt (params.chordOctave) - 12;
 }
 
 std::vector<int> MirrowenAudioProcessor::getSlotMidiNotes (int pad) const
@@ -43,7 +49,7 @@ std::vector<int> MirrowenAudioProcessor::getSlotMidiNotes (int pad) const
     if (pad < 0 || pad >= numPads)
         return out;
 
-    const int shift = keyShift (paramInt (params.key)) + 12 * paramInt (params.chordOctave) - 12;
+    const int shift = padNoteShift();
 
     for (int s : slots[pad].notes)
     {
@@ -126,7 +132,7 @@ int MirrowenAudioProcessor::getScaleDegreeNote (int degree) const
     const int kc = juce::jlimit (0, 11, paramInt (params.key));
     const auto& row = getScaleDefinition (paramInt (params.scale));
     const int c = row.count;
-    const int d = (c + degree % c) % c;
+    const int d = wrapIndex (degree, c);
     return 48 + (kc + row.intervals[d]) % 12;
 }
 
@@ -154,7 +160,7 @@ void MirrowenAudioProcessor::setSlotNotes (int pad, const std::vector<int>& midi
 
     carryOutPendingReload();
 
-    const int shift = keyShift (paramInt (params.key)) + 12 * paramInt (params.chordOctave) - 12;
+    const int shift = padNoteShift();
 
     std::vector<int> stored;
     for (int m : midiNotes)
@@ -171,10 +177,7 @@ void MirrowenAudioProcessor::setSlotNotes (int pad, const std::vector<int>& midi
 
     slots[pad].name = chordNameFromNotes (stored, -1, false);
     slots[pad].notes = stored;
-
-    for (int j = 0; j < (int) stored.size(); ++j)
-        padNotesAudio[pad][j].store (stored[(size_t) j], std::memory_order_relaxed);
-    padNoteCountsAudio[pad].store ((int) stored.size(), std::memory_order_relaxed);
+    publishPadToAudio (pad);
 
     slotsCustom = true;
 
@@ -186,7 +189,6 @@ void MirrowenAudioProcessor::setSlotNotes (int pad, const std::vector<int>& midi
 
 void MirrowenAudioProcessor::generateSlotsFromScale()
 {
-    carryOutPendingReload();
     snapshotSlots();
 
     const int scale = paramInt (params.scale);
@@ -212,10 +214,7 @@ void MirrowenAudioProcessor::generateSlotsFromScale()
         if (inversion > 0)
             applyInversion (notes, inversion);
 
-        if (voicing == 1 && notes.size() >= 3)
-            notes[1] += 12;
-        else if (voicing == 2 && notes.size() >= 2)
-            notes.back() += 12;
+        applyVoicing (notes.data(), (int) notes.size(), voicing);
 
         auto& slot = generated[i];
         for (int n : notes)

@@ -172,6 +172,20 @@ juce::ValueTree findChild (const juce::ValueTree& tree, const char* type)
     return tree.getChildWithName (type);
 }
 
+// The tree's child of this type, appended when missing, emptied for rewriting.
+juce::ValueTree emptiedChild (juce::ValueTree& tree, const char* type)
+{
+    auto child = findChild (tree, type);
+    if (! child.isValid())
+    {
+        child = juce::ValueTree (type);
+        tree.appendChild (child, nullptr);
+    }
+
+    child.removeAllChildren (nullptr);
+    return child;
+}
+
 // Parameter values from outside are brought into their ranges here: the tree's
 // listeners would otherwise pass NaN or infinity straight to the audio thread.
 void sanitiseParameterValues (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& apvts)
@@ -333,14 +347,7 @@ void MirrowenAudioProcessor::saveSlotsToState()
     state.setProperty ("slotsCustom", slotsCustom, nullptr);
     state.setProperty ("customLabel", customLabel, nullptr);
 
-    auto slotsTree = findChild (state, "SLOTS");
-    if (! slotsTree.isValid())
-    {
-        slotsTree = juce::ValueTree ("SLOTS");
-        state.appendChild (slotsTree, nullptr);
-    }
-
-    slotsTree.removeAllChildren (nullptr);
+    auto slotsTree = emptiedChild (state, "SLOTS");
 
     for (const auto& slot : slots)
     {
@@ -424,14 +431,7 @@ void MirrowenAudioProcessor::savePlanetsToState()
         return;
 
     auto& state = apvts.state;
-    auto planetsTree = findChild (state, "PLANETS");
-    if (! planetsTree.isValid())
-    {
-        planetsTree = juce::ValueTree ("PLANETS");
-        state.appendChild (planetsTree, nullptr);
-    }
-
-    planetsTree.removeAllChildren (nullptr);
+    auto planetsTree = emptiedChild (state, "PLANETS");
 
     for (const auto& p : planets)
     {

@@ -206,8 +206,6 @@ bool MirrowenAudioProcessor::tryLoadUserPreset (int index)
 
 void MirrowenAudioProcessor::stepPreset (int delta)
 {
-    auto wrap = [] (std::int64_t x, int n) { return (int) ((n + x % n) % n); };
-
     carryOutPendingReload();
 
     const auto& banks = getFactoryBanks();
@@ -217,7 +215,7 @@ void MirrowenAudioProcessor::stepPreset (int delta)
     {
         const int n = (int) banks[(size_t) bank].presets.size();
         if (n > 0)
-            loadFactoryPreset (bank, wrap ((std::int64_t) presetIndex.load() + delta, n));
+            loadFactoryPreset (bank, wrapIndex ((std::int64_t) presetIndex.load() + delta, n));
         return;
     }
 
@@ -228,13 +226,13 @@ void MirrowenAudioProcessor::stepPreset (int delta)
     // A file that no longer loads is stepped over, so "next" never sticks on it;
     // a list without one loadable file is tried once round and left alone.
     const int direction = delta < 0 ? -1 : 1;
-    int index = wrap ((std::int64_t) presetIndex.load() + delta, n);
+    int index = wrapIndex ((std::int64_t) presetIndex.load() + delta, n);
 
     for (int tries = 0; tries < n; ++tries)
     {
         if (tryLoadUserPreset (index))
             return;
-        index = wrap (index + direction, n);
+        index = wrapIndex (index + direction, n);
     }
 }
 

@@ -2,11 +2,6 @@
 
 #include <cmath>
 
-namespace
-{
-bool usableRate (double rate) { return rate > 0.0 && std::isfinite (rate); }
-} // namespace
-
 //============================================================================== preview voices
 void MirrowenAudioProcessor::startPreviewVoice (int note, float level)
 {
@@ -38,7 +33,7 @@ void MirrowenAudioProcessor::freeAllPreviewVoices()
 
 void MirrowenAudioProcessor::renderPreview (juce::AudioBuffer<float>& buffer)
 {
-    if (! internalSoundOn.load (std::memory_order_relaxed) || ! usableRate (sampleRate))
+    if (! internalSoundOn.load (std::memory_order_relaxed))
         return;
 
     const int numSamples = buffer.getNumSamples();
@@ -86,20 +81,17 @@ void MirrowenAudioProcessor::captureTake (int numSamples)
         takeEventCount.store (0, std::memory_order_release);
     }
 
-    const double beatsPerSample = usableRate (sampleRate) ? bpm.load (std::memory_order_relaxed) / (sampleRate * 60.0) : 0.0;
+    const double beatsPerSample = hasUsableSampleRate() ? bpm.load (std::memory_order_relaxed) / (sampleRate * 60.0) : 0.0;
     int count = takeEventCount.load (std::memory_order_relaxed);
 
     for (const auto metadata : midiOut)
     {
-        if (metadata.numBytes < 3)
+        const auto kind = noteEventKind (metadata.data, metadata.numBytes);
+        if (kind == NoteEventKind::other)
             continue;
 
-        const auto status = metadata.data[0] & 0xf0;
+        const bool on = kind == NoteEventKind::noteOn;
         const auto velocity = metadata.data[2];
-        const bool on = status == 0x90 && velocity > 0;
-        const bool off = status == 0x80 || (status == 0x90 && velocity == 0);
-        if (! on && ! off)
-            continue;
 
         if (count >= takeCapacity)
             break;

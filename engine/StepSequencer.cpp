@@ -10,13 +10,12 @@ namespace
 constexpr int seqSteps = 16;
 constexpr int minSeqNoteSamples = 16;
 
-int wrapStep (std::int64_t k) { return (int) (((k % seqSteps) + seqSteps) % seqSteps); }
+int wrapStep (std::int64_t k) { return wrapIndex (k, seqSteps); }
 } // namespace
 
 int MirrowenAudioProcessor::getSeqStepSamples() const
 {
-    const double beats = paramInt (params.seqRate) != 0 ? 0.25 : 0.5;
-    return juce::jmax (1, (int) (60.0 / bpm.load (std::memory_order_relaxed) * beats * sampleRate));
+    return stepSamplesFor (paramInt (params.seqRate) != 0 ? 0.25 : 0.5);
 }
 
 void MirrowenAudioProcessor::startSeq (const ChordNotes& chord, int channel, std::uint8_t velocity, int triggerNote, int offset)
@@ -72,7 +71,6 @@ void MirrowenAudioProcessor::seqStep (int idx, int pos)
 
         const int v = juce::jlimit (1, 127, (int) ((float) seq.velocity * value));
         sendNoteOn (midiOut, seq.channel, note, humanizeVelocity ((std::uint8_t) v), pos);
-        markSounding (note);
     }
 }
 
@@ -139,18 +137,5 @@ void MirrowenAudioProcessor::runSeqSteps (int target)
 
 void MirrowenAudioProcessor::emitSeqNoteOffs (int target)
 {
-    int kept = 0;
-
-    for (int i = 0; i < seqNoteOffCount; ++i)
-    {
-        const auto entry = seqNoteOffs[i];
-        const auto due = entry.time - blockStart;
-
-        if (due < target)
-            sendNoteOff (midiOut, entry.channel, entry.note, (int) juce::jlimit ((std::int64_t) cursor, (std::int64_t) target - 1, due));
-        else
-            seqNoteOffs[kept++] = entry;
-    }
-
-    seqNoteOffCount = kept;
+    emitScheduledNoteOffs (seqNoteOffs, seqNoteOffCount, target);
 }

@@ -56,7 +56,6 @@ void MirrowenAudioProcessor::handleUiEvent (const UiNoteEvent& event)
         {
             const int v = juce::jlimit (1, 127, (int) (event.velocity * 127.0f));
             sendNoteOn (midiOut, 1, event.note, (std::uint8_t) v, 0);
-            markSounding (event.note);
         }
         else
         {
