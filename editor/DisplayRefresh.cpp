@@ -54,8 +54,9 @@ juce::String MirrowenAudioProcessorEditor::getStatusText() const
     if (isToastShowing())
         return toastText;
 
-    return getParamValue ("snapOn") > 0.5f ? juce::String (juce::CharPointer_UTF8 ("SNAP ON \xc2\xb7 no wrong notes"))
-                                           : juce::String (juce::CharPointer_UTF8 ("SNAP OFF \xc2\xb7 free play"));
+    const auto& p = *audioProcessor;
+    return p.paramOn (p.params.snapOn) ? juce::String (juce::CharPointer_UTF8 ("SNAP ON \xc2\xb7 no wrong notes"))
+                                       : juce::String (juce::CharPointer_UTF8 ("SNAP OFF \xc2\xb7 free play"));
 }
 
 juce::String MirrowenAudioProcessorEditor::getFormatBadgeText() const
@@ -94,8 +95,10 @@ void MirrowenAudioProcessorEditor::timerCallback()
 
 void MirrowenAudioProcessorEditor::refreshRightArea()
 {
-    const auto key = getStatusText() + juce::String ((int) getParamValue ("key")) + ":"
-                     + juce::String ((int) getParamValue ("scale")) + (getParamValue ("snapOn") > 0.5f ? "s" : "f");
+    const auto& p = *audioProcessor;
+
+    const auto key = getStatusText() + juce::String (p.paramInt (p.params.key)) + ":"
+                     + juce::String (p.paramInt (p.params.scale)) + (p.paramOn (p.params.snapOn) ? "s" : "f");
 
     if (key == rightAreaKey || orbitTabVisible)
         return;
@@ -107,23 +110,24 @@ void MirrowenAudioProcessorEditor::refreshRightArea()
 
 void MirrowenAudioProcessorEditor::syncControlsFromParameters()
 {
-    const int key = (int) getParamValue ("key");
-    const int scale = (int) getParamValue ("scale");
-    const int chordType = (int) getParamValue ("chordType");
-    const int chordNotes = (int) getParamValue ("chordNotes");
-    const int voicing = (int) getParamValue ("voicing");
-    const int inversion = (int) getParamValue ("inversion");
-    const int chordOctave = (int) getParamValue ("chordOctave");
-    const bool snapOn = getParamValue ("snapOn") > 0.5f;
-    const bool arpOn = getParamValue ("arpOn") > 0.5f;
-    const bool arpLatch = getParamValue ("arpLatch") > 0.5f;
-    const int arpRate = (int) getParamValue ("arpRate");
-    const int arpPattern = (int) getParamValue ("arpPattern");
-    const int arpOctaves = (int) getParamValue ("arpOctaves");
-    const bool seqOn = getParamValue ("seqOn") > 0.5f;
-    const int seqPattern = (int) getParamValue ("seqPattern");
-    const int seqRate = (int) getParamValue ("seqRate");
-    const int mode = (int) getParamValue ("mode");
+    const auto& p = *audioProcessor;
+    const int key = p.paramInt (p.params.key);
+    const int scale = p.paramInt (p.params.scale);
+    const int chordType = p.paramInt (p.params.chordType);
+    const int chordNotes = p.paramInt (p.params.chordNotes);
+    const int voicing = p.paramInt (p.params.voicing);
+    const int inversion = p.paramInt (p.params.inversion);
+    const int chordOctave = p.paramInt (p.params.chordOctave);
+    const bool snapOn = p.paramOn (p.params.snapOn);
+    const bool arpOn = p.paramOn (p.params.arpOn);
+    const bool arpLatch = p.paramOn (p.params.arpLatch);
+    const int arpRate = p.paramInt (p.params.arpRate);
+    const int arpPattern = p.paramInt (p.params.arpPattern);
+    const int arpOctaves = p.paramInt (p.params.arpOctaves);
+    const bool seqOn = p.paramOn (p.params.seqOn);
+    const int seqPattern = p.paramInt (p.params.seqPattern);
+    const int seqRate = p.paramInt (p.params.seqRate);
+    const int mode = p.paramInt (p.params.mode);
 
     for (int i = 0; i < keyChips.size(); ++i)
         keyChips[i]->setSelected (key == i);
@@ -144,8 +148,8 @@ void MirrowenAudioProcessorEditor::syncControlsFromParameters()
     inversionStepper.setValueText (juce::String (inversion));
     octaveStepper.setValueText (signedNumber (chordOctave - 1));
 
-    strumKnob.setValue (juce::jlimit (0.0f, 1.0f, getParamValue ("strumRate")));
-    humanKnob.setValue (juce::jlimit (0.0f, 1.0f, getParamValue ("humanize")));
+    strumKnob.setValue (juce::jlimit (0.0f, 1.0f, p.paramValue (p.params.strumRate)));
+    humanKnob.setValue (juce::jlimit (0.0f, 1.0f, p.paramValue (p.params.humanize)));
 
     snapCard.setOn (snapOn);
     soundCard.setOn (audioProcessor->internalSoundOn.load());
@@ -185,18 +189,19 @@ void MirrowenAudioProcessorEditor::syncControlsFromParameters()
 
     keyboard.setInScaleMask (snapOn ? inScaleMaskFor (key, scale) : (std::uint16_t) 0x0FFF);
 
-    readout.setKeyCaption (juce::String (noteNameSpelled (key, prefersFlats (key, scale))) + " " + getScaleChipLabel (scale));
+    readout.setKeyCaption (getKeyScaleCaption (key, scale));
 }
 
 void MirrowenAudioProcessorEditor::refreshPads()
 {
-    const bool flats = currentKeyPrefersFlats (*audioProcessor);
-    const int heldMask = audioProcessor->heldPadMask.load (std::memory_order_relaxed);
-    const bool editable = (int) getParamValue ("mode") == 1;
+    const auto& p = *audioProcessor;
+    const bool flats = currentKeyPrefersFlats (p);
+    const int heldMask = p.heldPadMask.load (std::memory_order_relaxed);
+    const bool editable = p.paramInt (p.params.mode) == 1;
 
     for (int i = 0; i < 7; ++i)
     {
-        const auto info = audioProcessor->getPadChord (i);
+        const auto info = p.getPadChord (i);
         const bool empty = info.notes.empty();
         const juce::String name = empty ? juce::String (juce::CharPointer_UTF8 ("\xe2\x80\x94")) : info.name;
         const juce::String noteText = empty ? juce::String() : uniqueNoteNames (info.notes, flats).joinIntoString (" ");
@@ -214,23 +219,24 @@ void MirrowenAudioProcessorEditor::refreshPads()
 
 void MirrowenAudioProcessorEditor::refreshReadout()
 {
-    const int size = audioProcessor->lastChordSize.load (std::memory_order_relaxed);
+    const auto& p = *audioProcessor;
+    const int size = p.lastChordSize.load (std::memory_order_relaxed);
     if (size <= 0)
         return;
 
     std::vector<int> notes;
     for (int i = 0; i < juce::jmin (size, 12); ++i)
-        if (const int note = audioProcessor->lastChordNotes[i].load (std::memory_order_relaxed); note >= 0)
+        if (const int note = p.lastChordNotes[i].load (std::memory_order_relaxed); note >= 0)
             notes.push_back (note);
 
     if (notes.empty())
         return;
 
-    const int pad = audioProcessor->lastPadIndex.load (std::memory_order_relaxed);
-    const int key = (int) getParamValue ("key");
-    const int scale = (int) getParamValue ("scale");
+    const int pad = p.lastPadIndex.load (std::memory_order_relaxed);
+    const int key = p.paramInt (p.params.key);
+    const int scale = p.paramInt (p.params.scale);
 
-    juce::String changeKey = juce::String (pad) + ":" + juce::String ((int) getParamValue ("mode")) + ":"
+    juce::String changeKey = juce::String (pad) + ":" + juce::String (p.paramInt (p.params.mode)) + ":"
                              + juce::String (scale) + ":";
     for (const int note : notes)
         changeKey << note << ",";
@@ -246,7 +252,7 @@ void MirrowenAudioProcessorEditor::refreshReadout()
     juce::String name, numeral;
     if (pad >= 0)
     {
-        const auto info = audioProcessor->getPadChord (pad);
+        const auto info = p.getPadChord (pad);
         name = info.name;
         numeral = info.numeral;
     }

@@ -1,7 +1,6 @@
 #include "editor/MirrowenAudioProcessorEditor.h"
 
 #include "editor/look/Look.h"
-#include "theory/Scales.h"
 
 namespace
 {
@@ -16,8 +15,15 @@ namespace
     }
 }
 
-void MirrowenAudioProcessorEditor::buildWordmark()
+// The frame's outlines never change; the readout and orbit animations repaint through this
+// paint many times a second, so they are built once.
+void MirrowenAudioProcessorEditor::buildFramePaths()
 {
+    outlinePath = makeRoughRectPath ({ 0.5f, 0.5f, 999.0f, 771.0f }, 11, 1.2f, 14.0f);
+    headerRulePath = makeJitterLinePath ({ 0.0f, 55.5f }, { 1000.0f, 55.5f }, 19, 0.9f, 12.0f);
+    badgeOutlinePath = makeRoughRectPath ({ 916.0f, 15.5f, 72.0f, 25.0f }, 41, 0.9f, 10.0f);
+    columnRulePath = makeJitterLinePath ({ 295.5f, 56.0f }, { 295.5f, 772.0f }, 29, 0.9f, 12.0f);
+
     juce::GlyphArrangement glyphs;
     glyphs.addCurtailedLineOfText (getDisplayFont (24.0f).withExtraKerningFactor (0.03f), "VELLODRIN",
                                    0.0f, 0.0f, 1.0e10f, false);
@@ -46,14 +52,14 @@ void MirrowenAudioProcessorEditor::paint (juce::Graphics& g)
     g.drawImageAt (backdropImage, 648 - backdropImage.getWidth() / 2, 158 - backdropImage.getHeight() / 2);
     g.setOpacity (1.0f);
 
+    if (wordmarkPath.isEmpty())
+        buildFramePaths();
+
     g.setColour (Palette::cream.withAlpha ((juce::uint8) 41));
-    strokeOnePixel (g, makeRoughRectPath ({ 0.5f, 0.5f, 999.0f, 771.0f }, 11, 1.2f, 14.0f));
+    strokeOnePixel (g, outlinePath);
 
     drawSunMark (g, 34.0f, 28.0f, 11.0f, Palette::gold.withAlpha ((juce::uint8) 153));
     fillDiamondMark (g, { 66.0f, 17.0f, 22.0f, 22.0f }, Palette::lavender, Palette::gold);
-
-    if (wordmarkPath.isEmpty())
-        buildWordmark();
 
     g.setColour (Palette::gold);
     g.fillPath (wordmarkShadowPath);
@@ -66,19 +72,19 @@ void MirrowenAudioProcessorEditor::paint (juce::Graphics& g)
     drawTextIn (g, "BY KESTRUNE", { (float) (wordmarkRight + 16), 20.0f, 160.0f, 16.0f }, juce::Justification::centredLeft);
 
     g.setColour (Palette::gold.withAlpha ((juce::uint8) 153));
-    strokeOnePixel (g, makeJitterLinePath ({ 0.0f, 55.5f }, { 1000.0f, 55.5f }, 19, 0.9f, 12.0f));
+    strokeOnePixel (g, headerRulePath);
 
     drawPaintDrip (g, 298.0f, 56.0f, 34.0f, Palette::pink);
     drawPaintDrip (g, 987.0f, 56.0f, 22.0f, Palette::pink);
 
     g.setColour (Palette::cream.withAlpha ((juce::uint8) 56));
-    strokeOnePixel (g, makeRoughRectPath ({ 916.0f, 15.5f, 72.0f, 25.0f }, 41, 0.9f, 10.0f));
+    strokeOnePixel (g, badgeOutlinePath);
     g.setColour (Palette::textFaint);
     g.setFont (getMonoFont (10.0f, false).withExtraKerningFactor (0.14f));
     drawTextIn (g, getFormatBadgeText(), { 916.0f, 16.0f, 72.0f, 25.0f }, juce::Justification::centred);
 
     g.setColour (Palette::cream.withAlpha ((juce::uint8) 26));
-    strokeOnePixel (g, makeJitterLinePath ({ 295.5f, 56.0f }, { 295.5f, 772.0f }, 29, 0.9f, 12.0f));
+    strokeOnePixel (g, columnRulePath);
 
     if (! orbitTabVisible)
         paintLiveTabExtras (g);
@@ -95,11 +101,9 @@ void MirrowenAudioProcessorEditor::paintLiveTabExtras (juce::Graphics& g)
 
     drawSketchPanel (g, { 312.0f, 467.0f, 672.0f, 236.0f }, Palette::panelTop, Palette::panelBottom);
 
-    const int key = (int) getParamValue ("key");
-    const int scale = (int) getParamValue ("scale");
-    const juce::String melody = getParamValue ("snapOn") > 0.5f
-        ? "locked to " + juce::String (noteNameSpelled (key, currentKeyPrefersFlats (*audioProcessor))) + " "
-              + getScaleChipLabel (scale)
+    const auto& p = *audioProcessor;
+    const juce::String melody = p.paramOn (p.params.snapOn)
+        ? "locked to " + getKeyScaleCaption (p.paramInt (p.params.key), p.paramInt (p.params.scale))
         : juce::String ("free play");
 
     g.setColour (Palette::textMid);

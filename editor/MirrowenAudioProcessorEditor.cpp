@@ -88,10 +88,7 @@ MirrowenAudioProcessorEditor::MirrowenAudioProcessorEditor (MirrowenAudioProcess
     {
         onboarding = std::make_unique<OnboardingOverlay> (*audioProcessor);
         onboarding->onDismiss = [this] { dismissOnboarding(); };
-        onboarding->setVisible (true);
-        addChildComponent (*onboarding);
-        onboarding->setBounds (0, 0, logicalWidth, logicalHeight);
-        onboarding->setTransform (juce::AffineTransform::scale (getUiScale()));
+        placeOverlay (*onboarding);
         onboarding->toFront (false);
     }
 
@@ -108,18 +105,10 @@ MirrowenAudioProcessorEditor::~MirrowenAudioProcessorEditor()
     // Closing the window never leaves the orbit frozen or a note hanging.
     audioProcessor->orbitFrozen.store (false);
 
-    for (auto& note : padTriggerNotes)
-    {
-        if (note >= 0)
-            audioProcessor->queueNoteOff (note);
-        note = -1;
-    }
+    for (int i = 0; i < 7; ++i)
+        releasePad (i);
 
-    if (keyboard.currentNote >= 0)
-    {
-        audioProcessor->queueNoteOff (keyboard.currentNote);
-        keyboard.currentNote = -1;
-    }
+    keyboard.releaseCurrentNote();
 }
 
 //==============================================================================

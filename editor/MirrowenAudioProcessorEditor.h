@@ -117,6 +117,7 @@ public:
 
     juce::Image backdropImage;
     juce::Path wordmarkPath, wordmarkShadowPath;
+    juce::Path outlinePath, headerRulePath, badgeOutlinePath, columnRulePath;
 
     MirrowenAudioProcessor* audioProcessor = nullptr;
 
@@ -183,7 +184,7 @@ private:
     void refreshRightArea();
     void paintLiveTabExtras (juce::Graphics& g);
     void paintDropOverlay (juce::Graphics& g);
-    void buildWordmark();
+    void buildFramePaths();
     void placeOverlay (juce::Component& overlay);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MirrowenAudioProcessorEditor)

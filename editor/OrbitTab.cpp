@@ -94,9 +94,10 @@ void MirrowenAudioProcessorEditor::layoutOrbitControls()
 //============================================================================== refresh
 void MirrowenAudioProcessorEditor::refreshOrbitControls()
 {
-    orbitEngineCard.setOn (getParamValue ("orbitOn") > 0.5f);
+    const auto& p = *audioProcessor;
+    orbitEngineCard.setOn (p.paramOn (p.params.orbitOn));
 
-    const int rate = (int) getParamValue ("orbitRate");
+    const int rate = p.paramInt (p.params.orbitRate);
     for (int i = 0; i < orbitRateChips.size(); ++i)
         orbitRateChips[i]->setSelected (rate == i);
 
@@ -104,11 +105,11 @@ void MirrowenAudioProcessorEditor::refreshOrbitControls()
     freezeChip.setSelected (frozen);
     freezeChip.setText (frozen ? "RESUME" : "FREEZE");
 
-    const int s = orbitCanvas.selectedIndex;
-    const bool hasPlanet = s >= 0 && s < 8 && orbitCanvas.planets[s].active;
-    const Orbital::Planet planet = hasPlanet ? orbitCanvas.planets[s] : Orbital::Planet();
+    Orbital::Planet planet;
+    const bool hasPlanet = orbitCanvas.getSelectedPlanet (planet);
 
-    planetLabel.setText (hasPlanet ? "PLANET " + juce::String (s + 1) : juce::String ("SELECT A PLANET"),
+    planetLabel.setText (hasPlanet ? "PLANET " + juce::String (orbitCanvas.selectedIndex + 1)
+                                   : juce::String ("SELECT A PLANET"),
                          juce::dontSendNotification);
 
     const float rowAlpha = hasPlanet ? 1.0f : 0.35f;

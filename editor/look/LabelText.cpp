@@ -17,13 +17,12 @@ juce::String noteNameString (int pitchClass, bool flats)
     return noteNameSpelled (pitchClass, flats);
 }
 
-bool currentKeyPrefersFlats (MirrowenAudioProcessor& processor)
+juce::String getKeyScaleCaption (int key, int scale)
 {
-    const auto rawInt = [&processor] (const char* id)
-    {
-        const auto* value = processor.apvts.getRawParameterValue (id);
-        return value != nullptr ? (int) value->load() : 0;
-    };
+    return noteNameString (key, prefersFlats (key, scale)) + " " + getScaleChipLabel (scale);
+}
 
-    return prefersFlats (rawInt ("key"), rawInt ("scale"));
+bool currentKeyPrefersFlats (const MirrowenAudioProcessor& processor)
+{
+    return prefersFlats (processor.paramInt (processor.params.key), processor.paramInt (processor.params.scale));
 }

@@ -30,5 +30,8 @@ juce::String getScaleChipLabel (int scale);
 
 juce::String noteNameString (int pitchClass, bool flats);
 
+// The key's name as this key and scale spell it, then the scale's chip label, e.g. "Bb Major".
+juce::String getKeyScaleCaption (int key, int scale);
+
 // Whether the processor's current "key" and "scale" are spelled with flats.
-bool currentKeyPrefersFlats (MirrowenAudioProcessor& processor);
+bool currentKeyPrefersFlats (const MirrowenAudioProcessor& processor);

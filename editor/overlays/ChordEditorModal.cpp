@@ -1,6 +1,7 @@
 #include "editor/overlays/ChordEditorModal.h"
 
 #include "editor/look/Fonts.h"
+#include "editor/look/LabelText.h"
 #include "editor/look/Palette.h"
 #include "editor/overlays/OverlayPanel.h"
 #include "engine/MirrowenAudioProcessor.h"
@@ -78,7 +79,7 @@ ChordEditorModal::~ChordEditorModal()
 
 bool ChordEditorModal::isBlackKey (int note)
 {
-    switch (((note % 12) + 12) % 12)
+    switch (toPitchClass (note))
     {
         case 1: case 3: case 6: case 8: case 10: return true;
         default: return false;
@@ -151,8 +152,7 @@ void ChordEditorModal::paint (juce::Graphics& g)
     g.drawText ("EDITING PAD 0" + juce::String (padIndex + 1), px + 22, py + 22, 300, 14,
                 juce::Justification::centredLeft, true);
 
-    const bool flats = prefersFlats (processor->paramInt (processor->params.key),
-                                     processor->paramInt (processor->params.scale));
+    const bool flats = currentKeyPrefersFlats (*processor);
 
     g.setColour (Palette::white);
     g.setFont (getCondensedFont (38.0f, true));
@@ -289,7 +289,7 @@ void ChordEditorModal::setQuality (int shape)
 
     for (int n : notes)
     {
-        const int interval = ((n - root) % 12 + 12) % 12;
+        const int interval = toPitchClass (n - root);
         hasMinorThird = hasMinorThird || interval == 3;
         hasMajorThird = hasMajorThird || interval == 4;
     }

@@ -54,8 +54,8 @@ void OnboardingOverlay::dismiss()
 
 void OnboardingOverlay::refresh()
 {
-    const int key = (int) processor->apvts.getRawParameterValue ("key")->load();
-    const int scale = (int) processor->apvts.getRawParameterValue ("scale")->load();
+    const int key = processor->paramInt (processor->params.key);
+    const int scale = processor->paramInt (processor->params.scale);
 
     for (int i = 0; i < keyChips.size(); ++i)
         keyChips[i]->setSelected (i == key);

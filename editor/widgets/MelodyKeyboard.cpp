@@ -9,11 +9,6 @@ namespace
     constexpr int blackOffsets[5] { 1, 3, 6, 8, 10 };
     constexpr int blackAfterWhite[5] { 0, 1, 3, 4, 5 };
     constexpr int firstNote = 60;
-
-    bool inRect (juce::Point<float> p, float left, float width, float height)
-    {
-        return p.x >= left && p.x < left + width && p.y >= 0.0f && p.y < height;
-    }
 }
 
 MelodyKeyboard::MelodyKeyboard (MirrowenAudioProcessor& processorToUse)
@@ -49,20 +44,12 @@ int MelodyKeyboard::noteAtPosition (juce::Point<float> p) const
 {
     for (int octave = 0; octave < 2; ++octave)
         for (int j = 0; j < 5; ++j)
-        {
-            const auto r = getBlackKeyBounds (octave, j);
-
-            if (inRect (p, r.getX(), r.getWidth(), r.getHeight()))
+            if (getBlackKeyBounds (octave, j).contains (p))
                 return blackKeyNote (octave, j);
-        }
 
     for (int k = 0; k < numWhiteKeys; ++k)
-    {
-        const auto r = getWhiteKeyBounds (k);
-
-        if (inRect (p, r.getX(), r.getWidth(), r.getHeight()))
+        if (getWhiteKeyBounds (k).contains (p))
             return whiteKeyNote (k);
-    }
 
     return -1;
 }

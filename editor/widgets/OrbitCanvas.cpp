@@ -38,7 +38,7 @@ void OrbitCanvas::syncFromProcessor()
     processor->getPlanets (planets);
     lastPlanetsVersion = processor->planetsVersion.load();
 
-    if (selectedIndex >= 0 && (selectedIndex >= numPlanets || ! planets[selectedIndex].active))
+    if (! hasActiveSelection())
         selectedIndex = -1;
 
     hoverIndex = -1;
@@ -87,9 +87,14 @@ int OrbitCanvas::countActivePlanets() const
     return n;
 }
 
+bool OrbitCanvas::hasActiveSelection() const
+{
+    return selectedIndex >= 0 && selectedIndex < numPlanets && planets[selectedIndex].active;
+}
+
 bool OrbitCanvas::getSelectedPlanet (Orbital::Planet& out) const
 {
-    if (selectedIndex < 0 || selectedIndex >= numPlanets || ! planets[selectedIndex].active)
+    if (! hasActiveSelection())
         return false;
 
     out = planets[selectedIndex];
@@ -152,7 +157,7 @@ void OrbitCanvas::clearAllPlanets()
 
 void OrbitCanvas::editSelectedPlanet (const std::function<void (Orbital::Planet&)>& edit)
 {
-    if (selectedIndex < 0 || selectedIndex >= numPlanets || ! planets[selectedIndex].active || ! edit)
+    if (! hasActiveSelection() || ! edit)
         return;
 
     edit (planets[selectedIndex]);
@@ -305,7 +310,7 @@ void OrbitCanvas::mouseDown (const juce::MouseEvent& e)
 
 void OrbitCanvas::mouseDrag (const juce::MouseEvent& e)
 {
-    if (! dragging || selectedIndex < 0 || selectedIndex >= numPlanets || ! planets[selectedIndex].active)
+    if (! dragging || ! hasActiveSelection())
         return;
 
     auto& planet = planets[selectedIndex];

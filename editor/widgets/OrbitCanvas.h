@@ -82,6 +82,8 @@ public:
 
 private:
     void notifyChange();
+    // The selection names an active planet.
+    bool hasActiveSelection() const;
     // The angle of p around the centre as a phase on `ring` at the current clock.
     float phaseAt (juce::Point<float> p, int ring) const;
     int firstFreeSlot() const;
