@@ -1,42 +1,14 @@
-#include "engine/MirrowenAudioProcessor.h"
-
-#include <benchmark/benchmark.h>
-
-#include <chrono>
-#include <cstdlib>
-#include <memory>
+#include "bench/BenchRig.h"
+#include "tests/support/RunHome.h"
 
 // processBlock at 48 kHz. Every scenario copies the same prepared MIDI into the
 // block's buffer first; the copy floor does only that plus one pass through a
 // second buffer, which is the least any MIDI processor has to do.
 namespace
 {
-constexpr double rate = 48000.0;
+using namespace vbench;
 
 enum class Scenario { idle, denseLiveScale, denseChordPresets, copyFloor };
-
-struct Rig
-{
-    explicit Rig (int blockSize) : buffer (2, blockSize)
-    {
-        processor = std::make_unique<MirrowenAudioProcessor>();
-        processor->setPlayConfigDetails (0, 2, rate, blockSize);
-        processor->prepareToPlay (rate, blockSize);
-        input.ensureSize (MirrowenAudioProcessor::midiBufferReserve);
-        midi.ensureSize (MirrowenAudioProcessor::midiBufferReserve);
-        copy.ensureSize (MirrowenAudioProcessor::midiBufferReserve);
-    }
-
-    void setParam (const char* id, float value)
-    {
-        auto* p = processor->apvts.getParameter (id);
-        p->setValueNotifyingHost (p->convertTo0to1 (value));
-    }
-
-    std::unique_ptr<MirrowenAudioProcessor> processor;
-    juce::AudioBuffer<float> buffer;
-    juce::MidiBuffer input, midi, copy;
-};
 
 // 32 keys pressed and released inside the block: all note-ons in the first half,
 // the note-offs in the second, so every chord is still held when the last starts.
@@ -59,6 +31,9 @@ void runScenario (benchmark::State& state, Scenario scenario)
 {
     const int blockSize = (int) state.range (0);
     Rig rig (blockSize);
+    juce::MidiBuffer input, copy;
+    input.ensureSize (MirrowenAudioProcessor::midiBufferReserve);
+    copy.ensureSize (MirrowenAudioProcessor::midiBufferReserve);
 
     if (scenario == Scenario::denseLiveScale || scenario == Scenario::denseChordPresets)
     {
@@ -68,21 +43,21 @@ void runScenario (benchmark::State& state, Scenario scenario)
     }
 
     if (scenario != Scenario::idle)
-        fillDenseBlock (rig.input, blockSize, scenario == Scenario::denseChordPresets);
+        fillDenseBlock (input, blockSize, scenario == Scenario::denseChordPresets);
 
-    const auto started = std::chrono::steady_clock::now();
+    const LoadClock clock;
 
     for (auto _ : state)
     {
         rig.midi.clear();
-        rig.midi.addEvents (rig.input, 0, -1, 0);
+        rig.midi.addEvents (input, 0, -1, 0);
 
         if (scenario == Scenario::copyFloor)
         {
-            rig.copy.clear();
+            copy.clear();
             for (const auto metadata : rig.midi)
-                rig.copy.addEvent (metadata.data, metadata.numBytes, metadata.samplePosition);
-            benchmark::DoNotOptimize (rig.copy.data.getRawDataPointer());
+                copy.addEvent (metadata.data, metadata.numBytes, metadata.samplePosition);
+            benchmark::DoNotOptimize (copy.data.getRawDataPointer());
         }
         else
         {
@@ -93,12 +68,8 @@ void runScenario (benchmark::State& state, Scenario scenario)
         benchmark::ClobberMemory();
     }
 
-    // Real-time load in percent: wall time per block over the block's duration.
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
-    const double perBlock = elapsed.count() / (double) juce::jmax<benchmark::IterationCount> (1, state.iterations());
-    state.counters["block_us"] = perBlock * 1.0e6;
-    state.counters["load%"] = 100.0 * perBlock / (blockSize / rate);
-    state.counters["events_in"] = (double) rig.input.getNumEvents();
+    clock.report (state, blockSize);
+    state.counters["events_in"] = (double) input.getNumEvents();
 }
 
 void BM_Idle (benchmark::State& s) { runScenario (s, Scenario::idle); }
@@ -115,19 +86,13 @@ BENCHMARK (BM_CopyFloor)->Arg (64)->Arg (512);
 int main (int argc, char** argv)
 {
     // The processor saves presets and state under HOME; keep the run's files apart.
-    char home[] = "/tmp/vellodrin-bench-XXXXXX";
-    if (mkdtemp (home) != nullptr)
-        setenv ("HOME", home, 1);
+    const vtest::RunHome home ("vellodrin-bench");
 
-    {
-        juce::ScopedJuceInitialiser_GUI juceScope;
-        benchmark::Initialize (&argc, argv);
-        if (benchmark::ReportUnrecognizedArguments (argc, argv))
-            return 1;
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
-    }
-
-    juce::File (home).deleteRecursively();
+    juce::ScopedJuceInitialiser_GUI juceScope;
+    benchmark::Initialize (&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
     return 0;
 }

@@ -1,3 +1,4 @@
+#include "tests/engine/TempHome.h"
 #include "tests/support/ProcessorHarness.h"
 
 #include <gtest/gtest.h>
@@ -11,35 +12,11 @@ using namespace vtest;
 
 namespace
 {
-// Points HOME (and so Documents) at a folder of the test's own for its lifetime.
-class ScopedHome
+// Where the exports of one kind land: Documents/Vellodrin/<kind>.
+juce::File kindFolder (const TempHome& home, const char* kind)
 {
-public:
-    ScopedHome()
-    {
-        if (const char* old = std::getenv ("HOME"))
-            previous = old;
-
-        folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                     .getNonexistentChildFile ("vellodrin-export", "");
-        folder.createDirectory();
-        setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
-    }
-
-    ~ScopedHome()
-    {
-        setenv ("HOME", previous.c_str(), 1);
-        folder.deleteRecursively();
-    }
-
-    juce::File documents() const { return folder.getChildFile ("Documents"); }
-    juce::File kindFolder (const char* kind) const { return documents().getChildFile ("Vellodrin").getChildFile (kind); }
-
-    juce::File folder;
-
-private:
-    std::string previous;
-};
+    return home.documents().getChildFile ("Vellodrin").getChildFile (kind);
+}
 
 std::vector<int> bytesOf (const juce::File& file)
 {
@@ -118,8 +95,8 @@ std::vector<juce::File> filesIn (const juce::File& folder)
 
 TEST (MidiExport, ChordWriterProducesTheExactBytesAndFloorsTheTempo)
 {
-    ScopedHome home;
-    const auto file = home.folder.getChildFile ("chord.mid");
+    TempHome home;
+    const auto file = home.folder().getChildFile ("chord.mid");
 
     ChordSlot chords[7];
     chords[0].notes = { 60, 64, 67 };
@@ -141,8 +118,8 @@ TEST (MidiExport, ChordWriterProducesTheExactBytesAndFloorsTheTempo)
 
 TEST (MidiExport, ChordWriterSkipsEmptyPadsAndOutOfRangeNotes)
 {
-    ScopedHome home;
-    const auto file = home.folder.getChildFile ("progression.mid");
+    TempHome home;
+    const auto file = home.folder().getChildFile ("progression.mid");
 
     ChordSlot chords[7];
     chords[0].notes = { 60, 64, 67 };
@@ -161,7 +138,7 @@ TEST (MidiExport, ChordWriterSkipsEmptyPadsAndOutOfRangeNotes)
     EXPECT_EQ (eventsOf (file), expected);
 
     ChordSlot none[7];
-    const auto unused = home.folder.getChildFile ("none.mid");
+    const auto unused = home.folder().getChildFile ("none.mid");
     EXPECT_FALSE (MirrowenAudioProcessor::writeChordsMidiFile (none, 120.0, unused));
     EXPECT_FALSE (unused.exists());
     EXPECT_FALSE (MirrowenAudioProcessor::writeChordsMidiFile (chords, 120.0, juce::File()));
@@ -169,7 +146,7 @@ TEST (MidiExport, ChordWriterSkipsEmptyPadsAndOutOfRangeNotes)
 
 TEST (MidiExport, TakeClosesOpenNotesInAscendingOrderOneBeatAfterTheLatestEvent)
 {
-    ScopedHome home;
+    TempHome home;
     ProcessorHarness h;
     auto& p = h.processor();
 
@@ -187,7 +164,7 @@ TEST (MidiExport, TakeClosesOpenNotesInAscendingOrderOneBeatAfterTheLatestEvent)
 
     const auto file = p.exportTakeToMidiFile();
     ASSERT_NE (file, juce::File());
-    EXPECT_EQ (file.getParentDirectory(), home.kindFolder ("Takes"));
+    EXPECT_EQ (file.getParentDirectory(), kindFolder (home, "Takes"));
     EXPECT_TRUE (file.getFileName().startsWith ("Take_"));
 
     const std::vector<std::string> expected {
@@ -205,12 +182,12 @@ TEST (MidiExport, TakeClosesOpenNotesInAscendingOrderOneBeatAfterTheLatestEvent)
 
     p.takeEventCount.store (0);
     EXPECT_EQ (p.exportTakeToMidiFile(), juce::File());
-    EXPECT_EQ (filesIn (home.kindFolder ("Takes")).size(), 1u);
+    EXPECT_EQ (filesIn (kindFolder (home, "Takes")).size(), 1u);
 }
 
 TEST (MidiExport, FileNamesStayLegalAndInsideTheirFolder)
 {
-    ScopedHome home;
+    TempHome home;
 
     struct Case
     {
@@ -235,7 +212,7 @@ TEST (MidiExport, FileNamesStayLegalAndInsideTheirFolder)
         SCOPED_TRACE (c.item.toStdString());
         const auto file = MirrowenAudioProcessor::makeExportFile (c.kind, c.item);
         ASSERT_NE (file, juce::File());
-        EXPECT_EQ (file.getParentDirectory(), home.kindFolder (c.kind));
+        EXPECT_EQ (file.getParentDirectory(), kindFolder (home, c.kind));
 
         const std::regex pattern ("^" + std::regex_replace (c.prefix, std::regex ("[.^$|()\\[\\]{}*+?\\\\]"), "\\$&")
                                   + "_[0-9]{8}-[0-9]{6}_[0-9a-f]{4}\\.mid$");
@@ -259,11 +236,11 @@ TEST (MidiExport, FileNamesStayLegalAndInsideTheirFolder)
 
 TEST (MidiExport, FollowsTheDocumentsFolderOfTheUserDirsSetting)
 {
-    ScopedHome home;
-    const auto docs = home.folder.getChildFile ("Papers");
+    TempHome home;
+    const auto docs = home.folder().getChildFile ("Papers");
     docs.createDirectory();
-    home.folder.getChildFile (".config").createDirectory();
-    home.folder.getChildFile (".config/user-dirs.dirs").replaceWithText ("XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n");
+    home.appData().createDirectory();
+    home.appData().getChildFile ("user-dirs.dirs").replaceWithText ("XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n");
 
     const auto file = MirrowenAudioProcessor::makeExportFile ("Chords", "C");
     EXPECT_EQ (file.getParentDirectory(), docs.getChildFile ("Vellodrin/Chords"));
@@ -271,7 +248,7 @@ TEST (MidiExport, FollowsTheDocumentsFolderOfTheUserDirsSetting)
 
 TEST (MidiExport, ExportsFailWithAnEmptyFileWhenTheFolderCannotBeMade)
 {
-    ScopedHome home;
+    TempHome home;
     ProcessorHarness h;
     auto& p = h.processor();
     p.takeBuffer[0] = { 0.0f, true, 60, 100 };
@@ -280,7 +257,7 @@ TEST (MidiExport, ExportsFailWithAnEmptyFileWhenTheFolderCannotBeMade)
     const juce::File blockers[] {
         home.documents(),                                // Documents is a regular file
         home.documents().getChildFile ("Vellodrin"),     // so is the app folder inside it
-        home.kindFolder ("Takes"),                       // and the kind folder itself
+        kindFolder (home, "Takes"),                       // and the kind folder itself
     };
 
     for (const auto& blocker : blockers)
@@ -307,7 +284,7 @@ TEST (MidiExport, ChordWriterReportsAFailedWriteAsFailure)
 
 TEST (MidiExport, FailedTakeWriteIsNotReportedAsSuccessAndLeavesNoPartialFile)
 {
-    ScopedHome home;
+    TempHome home;
     ProcessorHarness h;
     auto& p = h.processor();
     for (int i = 0; i < 200; ++i)
@@ -328,7 +305,7 @@ TEST (MidiExport, FailedTakeWriteIsNotReportedAsSuccessAndLeavesNoPartialFile)
     std::signal (SIGXFSZ, previousHandler);
 
     EXPECT_EQ (file, juce::File());
-    EXPECT_TRUE (filesIn (home.kindFolder ("Takes")).empty());
+    EXPECT_TRUE (filesIn (kindFolder (home, "Takes")).empty());
 
     // Without the limit the same take is written whole.
     const auto written = p.exportTakeToMidiFile();
@@ -338,8 +315,8 @@ TEST (MidiExport, FailedTakeWriteIsNotReportedAsSuccessAndLeavesNoPartialFile)
 
 TEST (MidiExport, ChordWriterDoesNotAppendToAnExistingFile)
 {
-    ScopedHome home;
-    const auto file = home.folder.getChildFile ("someone-elses.mid");
+    TempHome home;
+    const auto file = home.folder().getChildFile ("someone-elses.mid");
     ASSERT_TRUE (file.replaceWithText ("keep"));
 
     ChordSlot chords[7];
@@ -350,7 +327,7 @@ TEST (MidiExport, ChordWriterDoesNotAppendToAnExistingFile)
 
 TEST (MidiExport, PadChordExportWritesTheSoundingChordUnderItsName)
 {
-    ScopedHome home;
+    TempHome home;
     ProcessorHarness h;
     auto& p = h.processor();
     h.setParam ("mode", 1);
@@ -364,7 +341,7 @@ TEST (MidiExport, PadChordExportWritesTheSoundingChordUnderItsName)
 
     const auto file = p.exportPadChordToMidiFile (0);
     ASSERT_NE (file, juce::File());
-    EXPECT_EQ (file.getParentDirectory(), home.kindFolder ("Chords"));
+    EXPECT_EQ (file.getParentDirectory(), kindFolder (home, "Chords"));
     EXPECT_TRUE (file.getFileName().startsWith ("C_")) << file.getFileName();
     EXPECT_EQ (bytesOf (file), cMajorAt120);
 
@@ -379,12 +356,12 @@ TEST (MidiExport, PadChordExportWritesTheSoundingChordUnderItsName)
     EXPECT_EQ (p.exportPadChordToMidiFile (1), juce::File());   // empty pad
     EXPECT_EQ (p.exportPadChordToMidiFile (7), juce::File());
     EXPECT_EQ (p.exportPadChordToMidiFile (-1), juce::File());
-    EXPECT_EQ (filesIn (home.kindFolder ("Chords")).size(), 2u);
+    EXPECT_EQ (filesIn (kindFolder (home, "Chords")).size(), 2u);
 }
 
 TEST (MidiExport, ProgressionLeavesNoBarForEmptyPads)
 {
-    ScopedHome home;
+    TempHome home;
     ProcessorHarness h;
     auto& p = h.processor();
     h.setParam ("mode", 1);
@@ -397,7 +374,7 @@ TEST (MidiExport, ProgressionLeavesNoBarForEmptyPads)
 
     const auto file = p.exportProgressionToMidiFile();
     ASSERT_NE (file, juce::File());
-    EXPECT_EQ (file.getParentDirectory(), home.kindFolder ("Progressions"));
+    EXPECT_EQ (file.getParentDirectory(), kindFolder (home, "Progressions"));
     EXPECT_TRUE (file.getFileName().startsWith ("My_Song_")) << file.getFileName();
 
     std::vector<std::string> expected { "tempo 500000 @0" };
@@ -411,12 +388,12 @@ TEST (MidiExport, ProgressionLeavesNoBarForEmptyPads)
     ChordSlot empty[7];
     p.applySlots (empty, 7, "Nothing", true);
     EXPECT_EQ (p.exportProgressionToMidiFile(), juce::File());
-    EXPECT_EQ (filesIn (home.kindFolder ("Progressions")).size(), 1u);
+    EXPECT_EQ (filesIn (kindFolder (home, "Progressions")).size(), 1u);
 }
 
 TEST (MidiExport, LiveScaleExportsTheChordsOfTheScaleDegrees)
 {
-    ScopedHome home;
+    TempHome home;
     ProcessorHarness h;
     auto& p = h.processor();
     h.setParam ("mode", 0);

@@ -8,7 +8,7 @@
 namespace vtest
 {
 // Fills the seven pads with the given stored notes (key C, chord octave +1: they
-// sound as given) and makes sure the audio-side copy holds them.
+// sound as given); applySlots writes the audio-side copy too.
 inline void setPads (ProcessorHarness& h, const std::array<std::vector<int>, 7>& pads)
 {
     ChordSlot slots[7];
@@ -18,20 +18,7 @@ inline void setPads (ProcessorHarness& h, const std::array<std::vector<int>, 7>&
         slots[i].notes = pads[(size_t) i];
     }
 
-    auto& p = h.processor();
-    p.applySlots (slots, 7, "Test", true);
-
-    // Only where applySlots left the copy behind (it did not always write it).
-    for (int i = 0; i < 7; ++i)
-    {
-        const auto& notes = pads[(size_t) i];
-        const int count = (int) std::min<size_t> (notes.size(), MirrowenAudioProcessor::maxPadNotes);
-        if (p.padNoteCountsAudio[i].load() == count)
-            continue;
-        for (int j = 0; j < count; ++j)
-            p.padNotesAudio[i][j].store (notes[(size_t) j]);
-        p.padNoteCountsAudio[i].store (count);
-    }
+    h.processor().applySlots (slots, 7, "Test", true);
 }
 
 // "on 60 @100 v100 ch1" lines of the note events, in output order.

@@ -6,7 +6,7 @@
 
 namespace vtest
 {
-// Points HOME at a fresh folder for one test, so its preset folders start empty.
+// Points HOME at a fresh folder for one test, so its preset and export folders start empty.
 class TempHome
 {
 public:
@@ -24,7 +24,9 @@ public:
         home.deleteRecursively();
     }
 
+    juce::File folder() const { return home; }
     juce::File appData() const { return home.getChildFile (".config"); }
+    juce::File documents() const { return home.getChildFile ("Documents"); }
 
     // Writes text into a preset folder below the application-data folder.
     juce::File write (const juce::String& relativePath, const juce::String& text) const
