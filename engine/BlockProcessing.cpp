@@ -4,6 +4,7 @@
 #include "theory/Snapping.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -313,6 +314,8 @@ void MirrowenAudioProcessor::routeEvent (const juce::uint8* data, int numBytes, 
     }
     else
     {
+        // Notes asked for up to here go first, as they were asked for before this event.
+        settleNotes (offset);
         addOutputEvent (midiOut, data, numBytes, offset);
     }
 }
@@ -350,6 +353,8 @@ void MirrowenAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     clearOutput();
     latestNoteOnPos = 0;
     flushPendingNoteOffs (midiOut);
+    orderingNotes = true;
+    noteFloor = 0;
 
     copyAllEvents (midiMessages, midiIn);
     drainUiEvents();
@@ -368,6 +373,8 @@ void MirrowenAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     }
 
     advanceTo (numSamples);
+    settleNotes (std::numeric_limits<int>::max());
+    orderingNotes = false;
 
     if (takeRecording.load (std::memory_order_relaxed))
         captureTake (numSamples);

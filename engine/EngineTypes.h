@@ -119,4 +119,16 @@ struct PreviewVoice
     int note = -1;
     float phase = 0.0f;
     float level = 0.0f;
+    int channel = 1;
+};
+
+// A note-on or note-off that a source asked for, held until the block's requests
+// can be put on the wire in sample order.
+struct NoteRequest
+{
+    int pos = 0;
+    int channel = 1;
+    int note = 0;
+    std::uint8_t velocity = 0;
+    bool on = false;
 };

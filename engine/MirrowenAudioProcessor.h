@@ -34,6 +34,7 @@ public:
     static constexpr int maxHeldNotes = 64;
     static constexpr int maxDelayedNotes = 256;
     static constexpr int maxPendingNoteOffs = 2048;
+    static constexpr int maxNoteRequests = 4096;
     static constexpr int maxSeqNoteOffs = 512;
     static constexpr int maxOrbitNoteOffs = 256;
     static constexpr int maxPhrases = 16;
@@ -269,6 +270,16 @@ public:
     int latestNoteOnPos = 0;
     std::uint16_t chordToneMask = 0;
     std::uint8_t noteRefCounts[16][128] {};
+    // Absolute sample time of the last note-on written for each channel and note.
+    std::int64_t noteOnTimes[16][128] {};
+
+    // Inside a block the sources ask for notes out of sample order (the orbit and the
+    // phrases plan the whole block first), so their requests wait, sorted by position,
+    // until settleNotes puts them on the wire and counts them in that order.
+    NoteRequest noteRequests[maxNoteRequests];
+    int noteRequestCount = 0;
+    bool orderingNotes = false;
+    int noteFloor = 0;  // after an all-notes-off: no later request lands before it
 
     PreviewVoice previewVoices[numPreviewVoices];
 
@@ -339,6 +350,10 @@ public:
     // without the search MidiBuffer::addEvent makes from the start for every event.
     void addOutputEvent (juce::MidiBuffer& target, const juce::uint8* bytes, int numBytes, int pos);
     void writeNoteOff (juce::MidiBuffer& target, int channel, int note, int pos);
+    void requestNote (juce::MidiBuffer& target, const NoteRequest& request);
+    void settleNotes (int upTo);
+    // Counts one request and writes what the wire needs for it.
+    void putNote (juce::MidiBuffer& target, const NoteRequest& request);
     void clearOutput();
     int midiOutLastTime = 0;
     int midiOutTrackedSize = 0;
@@ -376,8 +391,8 @@ public:
     void emitScheduledNoteOffs (ScheduledNoteOff* list, int& count, int target);
 
     // Preview, take and display
-    void startPreviewVoice (int note, float level);
-    void stopPreviewVoices (int note);
+    void startPreviewVoice (int channel, int note, float level);
+    void stopPreviewVoices (int channel, int note);
     void freeAllPreviewVoices();
     void captureTake (int numSamples);
     void publishDisplayState (int numSamples);

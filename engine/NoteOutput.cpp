@@ -1,5 +1,6 @@
 #include "engine/MirrowenAudioProcessor.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace
@@ -56,21 +57,15 @@ void MirrowenAudioProcessor::sendNoteOn (juce::MidiBuffer& target, int channel, 
     if (note < 0 || note > 127)
         return;
 
-    const int ch = clampChannel (channel);
-    const juce::uint8 bytes[3] = { (juce::uint8) (0x90 + ch - 1), (juce::uint8) note, (juce::uint8) juce::jmin (127, (int) velocity) };
-    addOutputEvent (target, bytes, 3, pos);
+    if (orderingNotes)
+        pos = juce::jmax (pos, noteFloor);
 
     latestNoteOnPos = juce::jmax (latestNoteOnPos, pos);
 
-    // Every note-on the block writes lights its key in the published mask.
+    // Every note-on the block asks for lights its key in the published mask.
     markSounding (note);
 
-    auto& count = noteRefCounts[ch - 1][note];
-    if (count < 255)
-        ++count;
-
-    if (internalSoundOn.load (std::memory_order_relaxed))
-        startPreviewVoice (note, (float) velocity / 127.0f);
+    requestNote (target, { pos, clampChannel (channel), note, velocity, true });
 }
 
 void MirrowenAudioProcessor::sendNoteOff (juce::MidiBuffer& target, int channel, int note, int pos)
@@ -78,23 +73,108 @@ void MirrowenAudioProcessor::sendNoteOff (juce::MidiBuffer& target, int channel,
     if (note < 0 || note > 127)
         return;
 
-    const int ch = clampChannel (channel);
+    if (orderingNotes)
+        pos = juce::jmax (pos, noteFloor);
+
+    requestNote (target, { pos, clampChannel (channel), note, 0, false });
+}
+
+void MirrowenAudioProcessor::requestNote (juce::MidiBuffer& target, const NoteRequest& request)
+{
+    if (orderingNotes && &target == &midiOut)
+    {
+        // No later request lands before the scheduler's cursor, so what lies before it is final.
+        if (noteRequestCount == maxNoteRequests)
+            settleNotes (cursor - 1);
+
+        if (noteRequestCount == maxNoteRequests)
+        {
+            settleNotes (request.pos);
+        }
+        else
+        {
+            // Behind every request at the same position: equal positions keep their call order.
+            int i = noteRequestCount++;
+            for (; i > 0 && noteRequests[i - 1].pos > request.pos; --i)
+                noteRequests[i] = noteRequests[i - 1];
+            noteRequests[i] = request;
+            return;
+        }
+    }
+
+    putNote (target, request);
+}
+
+void MirrowenAudioProcessor::settleNotes (int upTo)
+{
+    int done = 0;
+
+    for (; done < noteRequestCount && noteRequests[done].pos <= upTo; ++done)
+        putNote (midiOut, noteRequests[done]);
+
+    std::copy (noteRequests + done, noteRequests + noteRequestCount, noteRequests);
+    noteRequestCount -= done;
+}
+
+void MirrowenAudioProcessor::putNote (juce::MidiBuffer& target, const NoteRequest& r)
+{
+    const int ch = r.channel, note = r.note, pos = r.pos;
     auto& count = noteRefCounts[ch - 1][note];
 
-    if (count > 1)
+    if (! r.on)
     {
-        --count;
+        if (count > 1)
+        {
+            --count;
+            return;
+        }
+
+        // Nothing sounds: a note-off now would stand on the wire without its note-on.
+        if (count == 0)
+            return;
+
+        count = 0;
+        writeNoteOff (target, ch, note, pos);
+        stopPreviewVoices (ch, note);
         return;
     }
 
-    count = 0;
-    writeNoteOff (target, ch, note, pos);
-    stopPreviewVoices (note);
+    auto& onTime = noteOnTimes[ch - 1][note];
+    const auto time = samplePosition + pos;
+
+    if (count > 0)
+    {
+        // Started at this very sample already: that one note-on serves both holders.
+        if (onTime == time)
+        {
+            if (count < 255)
+                ++count;
+            return;
+        }
+
+        // A restart ends the sounding note first, so that every note-on has its own note-off.
+        writeNoteOff (target, ch, note, pos);
+        stopPreviewVoices (ch, note);
+    }
+
+    const juce::uint8 bytes[3] = { (juce::uint8) (0x90 + ch - 1), (juce::uint8) note, (juce::uint8) juce::jmin (127, (int) r.velocity) };
+    addOutputEvent (target, bytes, 3, pos);
+    onTime = time;
+
+    if (count < 255)
+        ++count;
+
+    if (internalSoundOn.load (std::memory_order_relaxed))
+        startPreviewVoice (ch, note, (float) r.velocity / 127.0f);
 }
 
 void MirrowenAudioProcessor::sendAllNotesOff (juce::MidiBuffer& target, int pos)
 {
     const int p = juce::jmax (pos, latestNoteOnPos);
+
+    // What was asked for up to here happens first; later requests are all note-offs
+    // of sources that the reset ends.
+    settleNotes (p);
 
     for (int ch = 0; ch < 16; ++ch)
         for (int note = 0; note < 128; ++note)
@@ -103,6 +183,7 @@ void MirrowenAudioProcessor::sendAllNotesOff (juce::MidiBuffer& target, int pos)
 
     resetEngineState (false);
     freeAllPreviewVoices();
+    noteFloor = p;
 }
 
 void MirrowenAudioProcessor::resetEngineState (bool queueNoteOffs)
@@ -119,6 +200,7 @@ void MirrowenAudioProcessor::resetEngineState (bool queueNoteOffs)
         pendingNoteOffCount = 0;
     }
 
+    noteRequestCount = 0;
     heldChordCount = 0;
     heldNoteCount = 0;
     delayedNoteCount = 0;
@@ -157,7 +239,7 @@ void MirrowenAudioProcessor::flushPendingNoteOffs (juce::MidiBuffer& target)
     for (int i = 0; i < pendingNoteOffCount; ++i)
     {
         writeNoteOff (target, pendingNoteOffs[i].channel, pendingNoteOffs[i].note, 0);
-        stopPreviewVoices (pendingNoteOffs[i].note);
+        stopPreviewVoices (pendingNoteOffs[i].channel, pendingNoteOffs[i].note);
     }
 
     pendingNoteOffCount = 0;

@@ -3,7 +3,7 @@
 #include <cmath>
 
 //============================================================================== preview voices
-void MirrowenAudioProcessor::startPreviewVoice (int note, float level)
+void MirrowenAudioProcessor::startPreviewVoice (int channel, int note, float level)
 {
     if (! internalSoundOn.load (std::memory_order_relaxed))
         return;
@@ -12,16 +12,17 @@ void MirrowenAudioProcessor::startPreviewVoice (int note, float level)
     {
         if (v.note < 0)
         {
-            v = { note, 0.0f, level };
+            v = { note, 0.0f, level, channel };
             return;
         }
     }
 }
 
-void MirrowenAudioProcessor::stopPreviewVoices (int note)
+void MirrowenAudioProcessor::stopPreviewVoices (int channel, int note)
 {
+    // Per channel, like the notes the voices follow.
     for (auto& v : previewVoices)
-        if (v.note == note)
+        if (v.note == note && v.channel == channel)
             v.note = -1;
 }
 

@@ -67,8 +67,11 @@ TEST (ChordTrigger, SharedNoteSoundsUntilItsLastChordIsReleased)
     h.noteOn (10, 48);
     h.noteOn (20, 50);
     h.noteOff (100, 48);
-    auto out = noteOffs (h.processBlock());
-    EXPECT_EQ (noteLines (out), (Lines { "off 67 @100 ch1", "off 60 @100 ch1" }));
+    auto out = h.processBlock();
+    // The second pad restarts 64: a note-off first, so each note-on keeps its own note-off.
+    EXPECT_EQ (noteLines (out), (Lines { "on 67 @10 v100 ch1", "on 60 @10 v100 ch1", "on 64 @10 v100 ch1", "off 64 @20 ch1",
+                                         "on 64 @20 v100 ch1", "on 69 @20 v100 ch1", "on 72 @20 v100 ch1", "off 67 @100 ch1",
+                                         "off 60 @100 ch1" }));
     EXPECT_EQ (h->chordToneMask, (1 << 4) | (1 << 9) | (1 << 0));
 
     h.noteOff (600, 50);
@@ -240,7 +243,7 @@ TEST (ChordTrigger, SameKeyHeldTwiceReleasesOnlyItsOwnWaitingStrumNotes)
     h.noteOff (1000, 48);  // releases the older chord, the host key's
     const auto out = h.processUntil (12000);
 
-    EXPECT_EQ (noteLines (out), (Lines { "on 60 @512 v127 ch1",  // the pad press; 60 now counted twice
+    EXPECT_EQ (noteLines (out), (Lines { "off 60 @512 ch1", "on 60 @512 v127 ch1",  // the pad press restarts 60, counted twice
                                          "on 64 @4832 v127 ch1", "on 67 @9152 v127 ch1" }))
         << describe (out);
 

@@ -244,8 +244,10 @@ TEST (Phrases, NoteOffsOnTheChordsOwnChannelAreAbsorbedWhileTheChordIsHeld)
     h.noteOn (100, 61, 80, 1);
     const auto during = h.processUntil (60000);
 
-    EXPECT_EQ (notesOf (noteOns (during)), (std::vector<int> { 60, 64, 67, 60, 64, 67 })) << describe (during);
-    EXPECT_TRUE (noteOffs (during).empty()) << describe (during);
+    // Each phrase note restarts the chord's note; the phrase's own note-offs are absorbed.
+    EXPECT_EQ (describe (during), "on 60 @0 v100 ch1\non 64 @0 v100 ch1\non 67 @0 v100 ch1\n"
+                                  "off 60 @512 ch1\non 60 @512 v80 ch1\noff 64 @16512 ch1\non 64 @16512 v80 ch1\n"
+                                  "off 67 @32512 ch1\non 67 @32512 v80 ch1\n");
 
     h.noteOff (60500, 48, 1);
     const auto release = h.processUntil (61440);
@@ -282,8 +284,10 @@ TEST (Phrases, SixteenPhrasesAtMostAndAFreedPlaceIsUsedAgain)
 
     // Three octaves of five figures (up, down, up-down, broken: one note; stabs:
     // three) and one more up figure start at the next block: no room for the 17th.
+    // Their first notes start together, so each note goes out once and counts every holder.
     const auto start = h.processBlock();
-    EXPECT_EQ (noteOns (onChannel (start, 2)).size(), 3u * 7u + 1u) << describe (start);
+    EXPECT_EQ (notesOf (noteOns (onChannel (start, 2))), (std::vector<int> { 60, 67, 64 })) << describe (start);
+    EXPECT_EQ (h->noteRefCounts[1][60] + h->noteRefCounts[1][64] + h->noteRefCounts[1][67], 3 * 7 + 1);
 
     // Releasing the 17th key ends nothing; releasing the first frees a place.
     h.noteOff (1100, blackKeys[16], 2);

@@ -11,7 +11,8 @@ TEST (NoteOutput, SharedNoteEndsOnlyWithItsLastHolder)
     ProcessorHarness h;
     h->queueDirectNoteOn (60, 1.0f);
     h->queueDirectNoteOn (60, 1.0f);
-    h.processBlock();
+    // Both start at the same sample: one note-on serves them.
+    EXPECT_EQ (describe (h.processBlock()), "on 60 @0 v127 ch1\n");
     EXPECT_EQ (h->noteRefCounts[0][60], 2);
 
     h->queueDirectNoteOff (60);
@@ -23,11 +24,45 @@ TEST (NoteOutput, SharedNoteEndsOnlyWithItsLastHolder)
     EXPECT_EQ (h->noteRefCounts[0][60], 0);
 }
 
-TEST (NoteOutput, UnheldNoteOffStillWritesANoteOff)
+TEST (NoteOutput, RestartOfASoundingNoteWasASecondNoteOnWithoutANoteOffBetween)
+{
+    ProcessorHarness h;
+    h->queueDirectNoteOn (60, 1.0f);
+    h.processBlock();
+
+    h->queueDirectNoteOn (60, 0.5f);
+    EXPECT_EQ (describe (h.processBlock()), "off 60 @512 ch1\non 60 @512 v63 ch1\n");
+    EXPECT_EQ (h->noteRefCounts[0][60], 2);
+
+    // The count still decides: the first holder to let go sends nothing.
+    h->queueDirectNoteOff (60);
+    EXPECT_TRUE (h.processBlock().empty());
+    h->queueDirectNoteOff (60);
+    EXPECT_EQ (describe (h.processBlock()), "off 60 @1536 ch1\n");
+}
+
+TEST (NoteOutput, NoteOffOfANoteThatDoesNotSoundWasWrittenAlone)
 {
     ProcessorHarness h;
     h->queueDirectNoteOff (60);
-    EXPECT_EQ (describe (h.processBlock()), "off 60 @0 ch1\n");
+    h.noteOff (100, 40, 2);  // no key holds it: not routed anywhere
+    EXPECT_TRUE (h.processBlock().empty());
+}
+
+TEST (NoteOutput, KeyNoteEndingBeforeAnOrbitNoteOfTheSameBlockWasCountedAsStillHeld)
+{
+    // The orbit plans its whole block before the keys are routed: its note-on at 375
+    // was counted first, so the key's note-off at 200 was absorbed and 60 went on twice.
+    ProcessorHarness h;
+    Orbital::Planet planets[8];
+    planets[0] = { true, 0, 3, 0.984375f, 0.8f, 0 };  // scale degree 0 (60) at 1/64 beat: sample 375
+    h->setPlanets (planets);
+    h.setParam ("orbitOn", 1);
+    h.noteOn (100, 60);  // a melody key: 60
+    h.noteOff (200, 60);
+
+    const auto out = h.processUntil (24000);
+    EXPECT_EQ (describe (out), "on 60 @100 v100 ch1\noff 60 @200 ch1\non 60 @375 v101 ch1\noff 60 @14775 ch1\n");
 }
 
 TEST (NoteOutput, VelocityAboveFullScaleIsWrittenAs127AndNotesOutsideRangeWriteNothing)

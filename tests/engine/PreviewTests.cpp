@@ -69,26 +69,48 @@ TEST (Preview, VoiceSoundsFromTheBlocksFirstSampleWhateverTheNoteOnOffset)
     EXPECT_NE (h.audio().getSample (0, 1), 0.0f);
 }
 
-TEST (Preview, SharedNoteHasAVoicePerHolderAndEndsWithTheLastRelease)
+TEST (Preview, SharedNoteFollowsTheWireWithOneVoiceUntilItsLastHolderLetsGo)
 {
     ProcessorHarness h (48000.0, 512);
     h->internalSoundOn = true;
     h->queueDirectNoteOn (69, 1.0f);
     h->queueDirectNoteOn (69, 1.0f);
     h.processBlock();
-    EXPECT_EQ (busyVoices (h), 2);
-    expectBlock (h, 0, 0.30, 440.0 / 48000.0, 4.0e-6);
+    EXPECT_EQ (busyVoices (h), 1);
+    expectBlock (h, 0, 0.15, 440.0 / 48000.0);
+
+    // A restart ends the voice and starts a new one, from phase 0 like its note-on.
+    h->queueDirectNoteOn (69, 1.0f);
+    h.processBlock();
+    EXPECT_EQ (busyVoices (h), 1);
+    expectBlock (h, 0, 0.15, 440.0 / 48000.0);
 
     h->queueDirectNoteOff (69);
+    h->queueDirectNoteOff (69);
     h.processBlock();
-    EXPECT_EQ (busyVoices (h), 2);
-    expectBlock (h, 512, 0.30, 440.0 / 48000.0, 4.0e-6);
+    EXPECT_EQ (busyVoices (h), 1);
+    expectBlock (h, 512, 0.15, 440.0 / 48000.0);
 
     // Freed during the block: not rendered in it at all.
     h->queueDirectNoteOff (69);
     h.processBlock();
     EXPECT_EQ (busyVoices (h), 0);
     EXPECT_TRUE (blockIsSilent (h));
+}
+
+TEST (Preview, NoteOffOnOneChannelFreedTheVoiceOfTheSameNoteOnAnother)
+{
+    ProcessorHarness h (48000.0, 512);
+    h->internalSoundOn = true;
+    h.noteOn (10, 40, 100, 1);  // below 48 in Chord Presets mode: passes through
+    h.noteOn (20, 40, 100, 2);
+    h.noteOff (30, 40, 2);
+    h.processBlock();
+
+    ASSERT_EQ (busyVoices (h), 1);
+    for (const auto& v : h->previewVoices)
+        if (v.note >= 0)
+            EXPECT_EQ (v.channel, 1);
 }
 
 TEST (Preview, TwentyFifthNoteGetsNoVoiceAndNothingIsStolen)

@@ -208,16 +208,15 @@ TEST (Routing, AllNotesOffOnAnotherChannelEndsEveryChannel)
     h.noteOn (10, 48);
     h.noteOn (20, 40, 100, 3);
     h.controller (200, 123, 0, 5);
-    h.noteOff (300, 48);  // its chord is gone: a plain note-off
+    h.noteOff (300, 48);  // its chord is gone, and 48 no longer sounds: nothing to end
     const auto out = h.processBlock();
 
-    ASSERT_EQ (out.size(), 10u) << describe (out);
+    ASSERT_EQ (out.size(), 9u) << describe (out);
     EXPECT_EQ (noteLines (Events (out.begin() + 4, out.begin() + 8)),
                concat (chordLines ("off", { 48, 52, 55 }, 200), chordLines ("off", { 40 }, 200, 3)));
     EXPECT_TRUE (out[8].message.isAllNotesOff());
     EXPECT_EQ (out[8].channel(), 5);
     EXPECT_EQ (out[8].time, 200);
-    EXPECT_EQ (describe (out[9]), "off 48 @300 ch1");
     EXPECT_EQ (h->heldChordCount, 0);
 }
 
