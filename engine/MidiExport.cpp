@@ -206,36 +206,78 @@ juce::File MirrowenAudioProcessor::exportTakeToMidiFile()
     if (n <= 0 || takeBuffer == nullptr)
         return {};
 
-    juce::MidiMessageSequence track;
-    track.addEvent (tempoEvent (bpm.load()), 0.0);
+    struct FileNote
+    {
+        int tick;
+        bool on;
+        int note;
+        int velocity;
+        bool dropped;
+    };
 
-    bool open[128] {};
+    std::vector<FileNote> events;
+    events.reserve ((size_t) n);
     double latest = 0.0;
 
     for (int i = 0; i < n; ++i)
     {
         const auto& e = takeBuffer[(size_t) i];
         const double tick = (double) e.beat * ticksPerQuarter;
-        const int note = e.note & 0x7f;
         latest = std::max (latest, tick);
+        events.push_back ({ juce::roundToInt (tick), e.noteOn, e.note & 0x7f, std::min<int> (e.velocity, 127), false });
+    }
 
-        if (e.noteOn)
-        {
-            track.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) std::min<int> (e.velocity, 127)), tick);
-            open[note] = true;
-        }
+    std::stable_sort (events.begin(), events.end(), [] (const FileNote& a, const FileNote& b) { return a.tick < b.tick; });
+
+    // The file has one channel, the take had many: a note sounding on several channels
+    // stays one note, restarted by each note-on and ended by the last note-off. A note
+    // that would end on the tick it started is left out, and a note-off whose note-on
+    // came before the take is dropped.
+    std::vector<FileNote> notes;
+    notes.reserve (events.size() + 128);
+    int depth[128] {};
+    size_t openAt[128] {};
+
+    auto close = [&] (int note, int tick)
+    {
+        auto& start = notes[openAt[note]];
+        if (start.tick == tick)
+            start.dropped = true;
         else
+            notes.push_back ({ tick, false, note, 0, false });
+    };
+
+    for (const auto& e : events)
+    {
+        auto& d = depth[e.note];
+
+        if (e.on)
         {
-            track.addEvent (noteOff (note), tick);
-            open[note] = false;
+            if (d > 0)
+                close (e.note, e.tick);
+
+            openAt[e.note] = notes.size();
+            notes.push_back (e);
+            ++d;
+        }
+        else if (d > 0 && --d == 0)
+        {
+            close (e.note, e.tick);
         }
     }
 
+    const int tailTick = juce::roundToInt (latest) + openNoteTailTicks;
     for (int note = 0; note < 128; ++note)
-        if (open[note])
-            track.addEvent (noteOff (note), latest + openNoteTailTicks);
+        if (depth[note] > 0)
+            close (note, tailTick);
 
-    track.sort();
+    juce::MidiMessageSequence track;
+    track.addEvent (tempoEvent (bpm.load()), 0.0);
+
+    for (const auto& e : notes)
+        if (! e.dropped)
+            track.addEvent (e.on ? juce::MidiMessage::noteOn (1, e.note, (juce::uint8) e.velocity) : noteOff (e.note), e.tick);
+
     track.updateMatchedPairs();
 
     return writeExport ("Takes", "Take", makeMidiFile (track));

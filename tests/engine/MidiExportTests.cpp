@@ -185,6 +185,54 @@ TEST (MidiExport, TakeClosesOpenNotesInAscendingOrderOneBeatAfterTheLatestEvent)
     EXPECT_EQ (filesIn (kindFolder (home, "Takes")).size(), 1u);
 }
 
+TEST (MidiExport, TakeFileHeldZeroLengthNotesAndNoteOffsWithoutTheirNoteOns)
+{
+    // The take keeps no channel and the file has one, so what sounded on several
+    // channels must still come out as notes that start, last and end.
+    struct Case
+    {
+        const char* what;
+        std::vector<TakeEvent> take;
+        std::vector<std::string> file;
+    };
+
+    const Case cases[] {
+        { "one note from two channels: the second restarts it, the last note-off ends it",
+          { { 0.0f, true, 60, 100 }, { 1.0f, true, 60, 90 }, { 2.0f, false, 60, 0 }, { 3.0f, false, 60, 0 } },
+          { "on 60 v100 ch1 @0", "off 60 ch1 @960", "on 60 v90 ch1 @960", "off 60 ch1 @2880" } },
+        { "two channels starting on one tick: one note",
+          { { 1.0f, true, 60, 100 }, { 1.0f, true, 60, 90 }, { 2.0f, false, 60, 0 }, { 2.0f, false, 60, 0 } },
+          { "on 60 v90 ch1 @960", "off 60 ch1 @1920" } },
+        { "a restart on the wire keeps both notes",
+          { { 0.0f, true, 60, 100 }, { 1.0f, false, 60, 0 }, { 1.0f, true, 60, 80 }, { 2.0f, false, 60, 0 } },
+          { "on 60 v100 ch1 @0", "off 60 ch1 @960", "on 60 v80 ch1 @960", "off 60 ch1 @1920" } },
+        { "on, off, on within one tick: the first note has no length",
+          { { 1.0f, true, 60, 100 }, { 1.0002f, false, 60, 0 }, { 1.0003f, true, 60, 80 }, { 2.0f, false, 60, 0 } },
+          { "on 60 v80 ch1 @960", "off 60 ch1 @1920" } },
+        { "a note that started before the take",
+          { { 0.5f, false, 60, 0 }, { 1.0f, true, 64, 100 }, { 2.0f, false, 64, 0 } },
+          { "on 64 v100 ch1 @960", "off 64 ch1 @1920" } },
+        { "a note shorter than a tick is left out; an open one closes a beat after the latest event",
+          { { 1.0f, true, 62, 100 }, { 1.0001f, false, 62, 0 }, { 1.5f, true, 60, 70 }, { 1.75f, true, 60, 70 } },
+          { "on 60 v70 ch1 @1440", "off 60 ch1 @1680", "on 60 v70 ch1 @1680", "off 60 ch1 @2640" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        TempHome home;
+        ProcessorHarness h;
+        auto& p = h.processor();
+        for (size_t i = 0; i < c.take.size(); ++i)
+            p.takeBuffer[i] = c.take[i];
+        p.takeEventCount.store ((int) c.take.size());
+
+        auto expected = c.file;
+        expected.insert (expected.begin(), "tempo 500000 @0");
+        EXPECT_EQ (eventsOf (p.exportTakeToMidiFile()), expected);
+    }
+}
+
 TEST (MidiExport, FileNamesStayLegalAndInsideTheirFolder)
 {
     TempHome home;
