@@ -1,8 +1,12 @@
 #include "tests/engine/GeneratorFixture.h"
+#include "tests/engine/TempHome.h"
 
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <functional>
 #include <iterator>
+#include <map>
 #include <random>
 #include <set>
 
@@ -24,10 +28,37 @@ const Switch switches[] = {
     { "smartScale", 0, 1 }, { "noteOctave", -1, 1 }, { "mode", 0, 1 }, { "strumRate", 0, 5, 0.2f }, { "humanize", 0, 5, 0.2f },
 };
 
-// A seeded session of presses, releases, switches and transport moves in a plug-in
-// whose host starts and stops. Returns the keys still held at the end.
-std::set<std::pair<int, int>> playScript (ProcessorHarness& h, std::uint32_t seed, int actions)
+// Switched only when the script drives every source, orbit included.
+const Switch orbitSwitches[] = { { "orbitOn", 0, 1 }, { "orbitRate", 0, 2 } };
+
+// Planets on fast and slow rings, so that orbit notes land on held chord notes.
+void addPlanets (ProcessorHarness& h)
 {
+    Orbital::Planet planets[8];
+    planets[0] = { true, 0, 0, 0.0f, 0.8f, 0 };
+    planets[1] = { true, 2, 1, 0.3f, 0.6f, 0 };
+    planets[2] = { true, 1, 3, 0.5f, 1.0f, 0 };
+    planets[3] = { true, 4, 5, 0.1f, 0.4f, -1 };
+    h->setPlanets (planets);
+}
+
+// A seeded session of presses, releases, switches and transport moves in a plug-in
+// whose host starts and stops. With everySource, the orbit runs too, keys come on a
+// third channel, and the editor presses pads and sounds notes directly on channel 1.
+// Returns the host keys still held at the end.
+std::set<std::pair<int, int>> playScript (ProcessorHarness& h, std::uint32_t seed, int actions, bool everySource = false,
+                                         const std::function<void()>& afterBlock = {})
+{
+    auto processUntil = [&] (std::int64_t t)
+    {
+        while (h.now() < t)
+        {
+            h.processBlock();
+            if (afterBlock)
+                afterBlock();
+        }
+    };
+
     std::mt19937 rng (seed);
     auto pick = [&] (int lo, int hi) { return std::uniform_int_distribution<int> (lo, hi) (rng); };
 
@@ -36,8 +67,11 @@ std::set<std::pair<int, int>> playScript (ProcessorHarness& h, std::uint32_t see
     head.ppq = 0.0;
     head.playing = true;
     useTriads (h);
+    if (everySource)
+        addPlanets (h);
 
     std::set<std::pair<int, int>> held;  // note, channel
+    std::set<int> editorHeld;            // queued keys, and direct notes as note + 128
     std::int64_t time = 0;
 
     for (int i = 0; i < actions; ++i)
@@ -47,7 +81,7 @@ std::set<std::pair<int, int>> playScript (ProcessorHarness& h, std::uint32_t see
 
         if (action < 40)
         {
-            const std::pair<int, int> key { pick (36, 84), pick (1, 2) };
+            const std::pair<int, int> key { pick (36, 84), pick (1, everySource ? 3 : 2) };
             if (held.insert (key).second)
                 h.noteOn (time, key.first, pick (1, 127), key.second);
         }
@@ -64,12 +98,24 @@ std::set<std::pair<int, int>> playScript (ProcessorHarness& h, std::uint32_t see
         else
         {
             // Parameters and transport change between blocks.
-            h.processUntil (time);
+            processUntil (time);
             time = h.now();
 
-            if (action < 92)
+            if (everySource && action < 84)
             {
-                const auto& s = switches[pick (0, (int) std::size (switches) - 1)];
+                // The editor: a pad or key through the queue, or a direct note.
+                const int key = pick (0, 1) == 0 ? pick (48, 72) : 128 + pick (36, 84);
+                const bool direct = key >= 128;
+
+                if (editorHeld.erase (key) > 0)
+                    direct ? h->queueDirectNoteOff (key - 128) : h->queueNoteOff (key);
+                else if (editorHeld.insert (key).second)
+                    direct ? h->queueDirectNoteOn (key - 128, pick (1, 127) / 127.0f) : h->queueNoteOn (key, pick (1, 127) / 127.0f);
+            }
+            else if (action < 92)
+            {
+                const bool orbit = everySource && pick (0, 3) == 0;
+                const auto& s = orbit ? orbitSwitches[pick (0, 1)] : switches[pick (0, (int) std::size (switches) - 1)];
                 h.setParam (s.id, (float) pick (s.lo, s.hi) * s.unit);
             }
             else if (action < 96)
@@ -86,7 +132,7 @@ std::set<std::pair<int, int>> playScript (ProcessorHarness& h, std::uint32_t see
         }
     }
 
-    h.processUntil (time + 1);
+    processUntil (time + 1);
     return held;
 }
 
@@ -99,6 +145,77 @@ void expectSilence (ProcessorHarness& h)
         for (auto count : channel)
             counted += count;
     EXPECT_EQ (counted, 0);
+}
+
+// A note event reduced to what the alternation rule looks at.
+struct NoteMark
+{
+    std::int64_t time;  // samples on the wire, ticks in a file
+    bool on;
+    int channel, note;
+};
+
+std::vector<NoteMark> marksOf (const Events& events)
+{
+    std::vector<NoteMark> marks;
+    for (const auto& e : events)
+        if (e.isNoteOn() || e.isNoteOff())
+            marks.push_back ({ e.time, e.isNoteOn(), e.channel(), e.note() });
+    return marks;
+}
+
+std::string describeMarks (const std::deque<NoteMark>& marks)
+{
+    std::string text;
+    for (const auto& m : marks)
+        text += (m.on ? " on@" : " off@") + std::to_string (m.time);
+    return text;
+}
+
+// Each channel's notes go on, off, on, off..., and end silent: a note-on while its
+// note sounds or a note-off while it is silent breaks that. In a file a note must
+// also last at least a tick.
+void expectAlternation (const std::vector<NoteMark>& marks, const char* where, bool positiveLengths)
+{
+    std::map<std::pair<int, int>, std::deque<NoteMark>> recent;
+    int faults = 0;
+
+    for (const auto& m : marks)
+    {
+        auto& history = recent[{ m.channel, m.note }];
+        const bool sounding = ! history.empty() && history.back().on;
+        const bool broken = m.on == sounding || (positiveLengths && ! m.on && m.time <= history.back().time);
+
+        history.push_back (m);
+        if (history.size() > 6)
+            history.pop_front();
+
+        if (broken && faults++ < 8)
+            ADD_FAILURE() << where << ": note " << m.note << " ch" << m.channel << ":" << describeMarks (history);
+    }
+
+    for (const auto& [id, history] : recent)
+        if (history.back().on && faults++ < 8)
+            ADD_FAILURE() << where << ": note " << id.second << " ch" << id.first << " still sounds:" << describeMarks (history);
+}
+
+std::vector<NoteMark> marksOfFile (const juce::File& file)
+{
+    juce::FileInputStream in (file);
+    juce::MidiFile midi;
+    std::vector<NoteMark> marks;
+
+    if (! in.openedOk() || ! midi.readFrom (in, false) || midi.getNumTracks() != 1)
+    {
+        ADD_FAILURE() << "take file unreadable";
+        return marks;
+    }
+
+    for (const auto* e : *midi.getTrack (0))
+        if (e->message.isNoteOnOrOff())
+            marks.push_back ({ juce::roundToInt (e->message.getTimeStamp()), e->message.isNoteOn(), e->message.getChannel(),
+                               e->message.getNoteNumber() });
+    return marks;
 }
 } // namespace
 
@@ -145,5 +262,64 @@ TEST (GeneratorInvariant, ReleasingEveryKeyAndSwitchingGeneratorsOffLeavesSilenc
         // Long enough for every phrase and strummed note to end.
         h.processUntil (h.now() + 3 * 48000);
         expectSilence (h);
+    }
+}
+
+TEST (GeneratorInvariant, EveryChannelsNotesAlternateOnTheWireInThePreviewAndInTheTake)
+{
+    // Pads, live and melody keys, phrases, arpeggio, sequencer, orbit, strum, humanise
+    // and the editor's notes, all sharing notes: every restart must reach the wire as
+    // a note-off before the new note-on, and the take file must hold the same shape.
+    for (std::uint32_t seed : { 3u, 42u, 808u, 31337u })
+    {
+        SCOPED_TRACE (seed);
+        TempHome home;
+        ProcessorHarness h (48000.0, 512, juce::AudioProcessor::wrapperType_VST3);
+        h->internalSoundOn = true;
+        h->startTakeRecording();
+
+        // Each busy preview voice belongs to a note sounding on the wire, one voice per note.
+        std::map<std::pair<int, int>, bool> sounding;
+        size_t seen = 0;
+        int voiceFaults = 0;
+        auto checkVoices = [&]
+        {
+            for (; seen < h.all.size(); ++seen)
+                if (h.all[seen].isNoteOn() || h.all[seen].isNoteOff())
+                    sounding[{ h.all[seen].channel(), h.all[seen].note() }] = h.all[seen].isNoteOn();
+
+            std::set<std::pair<int, int>> voiced;
+            for (const auto& v : h->previewVoices)
+                if (v.note >= 0 && (! sounding[{ v.channel, v.note }] || ! voiced.insert ({ v.channel, v.note }).second)
+                    && voiceFaults++ < 5)
+                    ADD_FAILURE() << "preview voice for note " << v.note << " ch" << v.channel << " at " << h.now();
+        };
+
+        playScript (h, seed, 2500, true, checkVoices);
+        const auto end = h.now() + 29;
+        h.controller (end, 123, 0, 2);
+        h.processUntil (end + 1);
+
+        const auto wire = marksOf (h.all);
+        ASSERT_GT (wire.size(), 2000u);
+        expectAlternation (wire, "wire", false);
+
+        int counted = 0;
+        for (const auto& channel : h->noteRefCounts)
+            for (auto count : channel)
+                counted += count;
+        EXPECT_EQ (counted, 0);
+        for (const auto& v : h->previewVoices)
+            EXPECT_LT (v.note, 0) << "a preview voice outlives its note: " << v.note;
+
+        // Take events are recorded from what was sent; the file folds every channel into one.
+        ASSERT_EQ (h->takeEventCount.load(), (int) wire.size());
+        const auto take = h->exportTakeToMidiFile();
+        ASSERT_NE (take, juce::File());
+        const auto file = marksOfFile (take);
+        ASSERT_GT (file.size(), 1000u);
+        for (const auto& m : file)
+            ASSERT_EQ (m.channel, 1);
+        expectAlternation (file, "take file", true);
     }
 }
