@@ -41,12 +41,13 @@ namespace
 void MirrowenAudioProcessorEditor::showToast (const juce::String& text, int durationMs)
 {
     toastText = text;
-    toastExpiryMs = juce::Time::getMillisecondCounter() + (std::uint32_t) durationMs;
+    toastExpiryMs = millisecondClock() + (std::uint32_t) durationMs;
 }
 
 bool MirrowenAudioProcessorEditor::isToastShowing() const
 {
-    return toastText.isNotEmpty() && juce::Time::getMillisecondCounter() < toastExpiryMs;
+    // The counter wraps every 49.7 days: compare the time left, not the two counts.
+    return toastText.isNotEmpty() && (std::int32_t) (toastExpiryMs - millisecondClock()) > 0;
 }
 
 juce::String MirrowenAudioProcessorEditor::getStatusText() const
@@ -95,6 +96,11 @@ void MirrowenAudioProcessorEditor::timerCallback()
 
 void MirrowenAudioProcessorEditor::refreshRightArea()
 {
+    // Retire an expired toast, so that it cannot come back once the time left, read
+    // modulo the counter's range, turns positive again 24.8 days later.
+    if (toastText.isNotEmpty() && ! isToastShowing())
+        toastText.clear();
+
     const auto& p = *audioProcessor;
 
     const auto key = getStatusText() + juce::String (p.paramInt (p.params.key)) + ":"

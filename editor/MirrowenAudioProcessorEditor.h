@@ -170,6 +170,8 @@ public:
 
     juce::String toastText;
     std::uint32_t toastExpiryMs = 0;
+    // The millisecond counter the toasts are timed by; tests replace it to cross its wrap.
+    std::function<std::uint32_t()> millisecondClock = [] { return juce::Time::getMillisecondCounter(); };
     bool fileDragHover = false;
     juce::String readoutKey, rightAreaKey;
 

@@ -205,6 +205,34 @@ TEST_F (DisplayRefreshTest, StatusTextFollowsToastAndSnap)
     EXPECT_EQ (editor->getStatusText(), snapOffText);
 }
 
+TEST_F (DisplayRefreshTest, ToastsKeepTheirTimeAcrossTheMillisecondCounterWrap)
+{
+    setParam ("snapOn", 0.0f);
+    std::uint32_t now = 0xffffffffu - 999u;   // one second before the counter wraps
+    editor->millisecondClock = [&now] { return now; };
+
+    editor->showToast ("ALL PLANETS CLEARED", 2000);
+    EXPECT_EQ (editor->getStatusText(), "ALL PLANETS CLEARED");
+    now += 1500;   // past the wrap
+    EXPECT_EQ (editor->getStatusText(), "ALL PLANETS CLEARED");
+    now += 600;
+    EXPECT_EQ (editor->getStatusText(), snapOffText);
+
+    // A toast that ended before the wrap stays ended after it.
+    now = 0xffffffffu - 5000u;
+    editor->showToast ("ORBIT RUNNING", 2200);
+    now += 3000;
+    tick();
+    now = 100;
+    tick();
+    EXPECT_EQ (editor->getStatusText(), snapOffText);
+    EXPECT_FALSE (editor->rightAreaKey.startsWith ("ORBIT RUNNING"));
+
+    // Nor does it come back when the time left, read modulo the counter, turns positive again.
+    now = editor->toastExpiryMs + 0x80000000u + 10u;
+    EXPECT_EQ (editor->getStatusText(), snapOffText);
+}
+
 TEST_F (DisplayRefreshTest, KeyboardGetsSoundingAndInScaleMasks)
 {
     processor->soundingNoteMask[0].store (1ull << 48);
