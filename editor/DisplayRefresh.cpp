@@ -4,6 +4,7 @@
 #include "theory/ChordNaming.h"
 #include "theory/Scales.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace
@@ -29,6 +30,26 @@ namespace
         for (int i = 0; i < definition.count; ++i)
             mask = (std::uint16_t) (mask | (1u << toPitchClass (key + definition.intervals[i])));
         return mask;
+    }
+
+    // Whether a pad holding `padNotes` (ascending) sounds `sounded`: the same notes, or all
+    // of them moved by the same whole octaves (a live-scale key played in another octave).
+    bool padSoundsNotes (const std::vector<int>& padNotes, std::vector<int> sounded)
+    {
+        if (padNotes.empty() || padNotes.size() != sounded.size())
+            return false;
+
+        std::sort (sounded.begin(), sounded.end());
+        const int shift = sounded.front() - padNotes.front();
+
+        if (shift % 12 != 0)
+            return false;
+
+        for (size_t i = 0; i < sounded.size(); ++i)
+            if (sounded[i] - padNotes[i] != shift)
+                return false;
+
+        return true;
     }
 
     juce::String signedNumber (int d)
@@ -255,12 +276,16 @@ void MirrowenAudioProcessorEditor::refreshReadout()
     const auto accent = padColourFor (pad);
     const bool flats = prefersFlats (key, scale);
 
+    // After a change of mode or scale the pad may hold another chord than the one that
+    // sounded; its name and numeral are only used while they describe these notes.
     juce::String name, numeral;
     if (pad >= 0)
     {
-        const auto info = p.getPadChord (pad);
-        name = info.name;
-        numeral = info.numeral;
+        if (const auto info = p.getPadChord (pad); padSoundsNotes (info.notes, notes))
+        {
+            name = info.name;
+            numeral = info.numeral;
+        }
     }
 
     if (name.isEmpty())
