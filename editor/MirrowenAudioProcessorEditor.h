@@ -2,6 +2,7 @@
 
 #include <JuceHeader.h>
 
+#include "editor/look/ComboBoxLook.h"
 #include "editor/look/Palette.h"
 #include "editor/overlays/ChordEditorModal.h"
 #include "editor/overlays/OnboardingOverlay.h"
@@ -135,6 +136,7 @@ public:
     juce::OwnedArray<TwChip> seqRateChips;
     juce::OwnedArray<juce::Label> sectionLabels;
     juce::Label arpStatusLabel;
+    ComboBoxLook comboBoxLook;   // declared before the boxes, which it must outlive
     juce::ComboBox scaleBox;
     juce::ComboBox patternBox;
     TwStepper inversionStepper, octaveStepper;

@@ -135,6 +135,7 @@ TEST_F (ReadoutFixture, KeyCaptionOfAScaleWithoutAChipIsDrawnWholeAtASmallerSize
     {
         readout.setKeyCaption (caption);
         const auto image = paintOf (readout);
+        dumpPng (image, "readout-long-key-caption");
         juce::RectangleList<int> ink;
         for (int y = box.getY(); y < box.getBottom(); ++y)
             for (int x = box.getX(); x < box.getRight(); ++x)
