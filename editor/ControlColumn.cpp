@@ -7,8 +7,9 @@
 
 namespace
 {
-    void styleComboBox (juce::ComboBox& box)
+    void styleComboBox (juce::ComboBox& box, juce::LookAndFeel& look)
     {
+        box.setLookAndFeel (&look);
         box.setColour (juce::ComboBox::backgroundColourId, juce::Colour (0xff14151f));
         box.setColour (juce::ComboBox::textColourId, Palette::textLight);
         box.setColour (juce::ComboBox::outlineColourId, Palette::cream.withAlpha (0.08f));
@@ -16,12 +17,13 @@ namespace
     }
 
     // Fills and styles a list box whose picks go to `onPick` by index.
-    void setUpChoiceBox (juce::ComboBox& box, const juce::StringArray& items, std::function<void (int)> onPick)
+    void setUpChoiceBox (juce::ComboBox& box, juce::LookAndFeel& look, const juce::StringArray& items,
+                         std::function<void (int)> onPick)
     {
         for (int i = 0; i < items.size(); ++i)
             box.addItem (items[i], i + 1);
 
-        styleComboBox (box);
+        styleComboBox (box, look);
         box.onChange = [&box, onPick = std::move (onPick)]
         {
             if (const int i = box.getSelectedItemIndex(); i >= 0)
@@ -119,7 +121,7 @@ void MirrowenAudioProcessorEditor::buildControlColumn()
     juce::StringArray allScaleNames;
     for (int i = 0; i < numScaleDefinitions; ++i)
         allScaleNames.add (getScaleName (i));
-    setUpChoiceBox (scaleBox, allScaleNames, [this] (int i) { setParamInt ("scale", i); });
+    setUpChoiceBox (scaleBox, comboBoxLook, allScaleNames, [this] (int i) { setParamInt ("scale", i); });
     columnContent.addAndMakeVisible (scaleBox);
 
     addSectionLabel ("CHORD TYPE");
@@ -201,7 +203,7 @@ void MirrowenAudioProcessorEditor::buildControlColumn()
     juce::StringArray patternNames;
     for (int i = 0; i < numSeqPatterns; ++i)
         patternNames.add (seqPatterns[i].name);
-    setUpChoiceBox (patternBox, patternNames, [this] (int i) { setParamInt ("seqPattern", i); });
+    setUpChoiceBox (patternBox, comboBoxLook, patternNames, [this] (int i) { setParamInt ("seqPattern", i); });
     columnContent.addAndMakeVisible (patternBox);
 
     addSectionLabel ("RATE");

@@ -4,6 +4,7 @@
 #include "theory/ChordNaming.h"
 #include "theory/Scales.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace
@@ -31,6 +32,26 @@ namespace
         return mask;
     }
 
+    // Whether a pad holding `padNotes` (ascending) sounds `sounded`: the same notes, or all
+    // of them moved by the same whole octaves (a live-scale key played in another octave).
+    bool padSoundsNotes (const std::vector<int>& padNotes, std::vector<int> sounded)
+    {
+        if (padNotes.empty() || padNotes.size() != sounded.size())
+            return false;
+
+        std::sort (sounded.begin(), sounded.end());
+        const int shift = sounded.front() - padNotes.front();
+
+        if (shift % 12 != 0)
+            return false;
+
+        for (size_t i = 0; i < sounded.size(); ++i)
+            if (sounded[i] - padNotes[i] != shift)
+                return false;
+
+        return true;
+    }
+
     juce::String signedNumber (int d)
     {
         return (d > 0 ? "+" : "") + juce::String (d);
@@ -41,12 +62,13 @@ namespace
 void MirrowenAudioProcessorEditor::showToast (const juce::String& text, int durationMs)
 {
     toastText = text;
-    toastExpiryMs = juce::Time::getMillisecondCounter() + (std::uint32_t) durationMs;
+    toastExpiryMs = millisecondClock() + (std::uint32_t) durationMs;
 }
 
 bool MirrowenAudioProcessorEditor::isToastShowing() const
 {
-    return toastText.isNotEmpty() && juce::Time::getMillisecondCounter() < toastExpiryMs;
+    // The counter wraps every 49.7 days: compare the time left, not the two counts.
+    return toastText.isNotEmpty() && (std::int32_t) (toastExpiryMs - millisecondClock()) > 0;
 }
 
 juce::String MirrowenAudioProcessorEditor::getStatusText() const
@@ -95,6 +117,11 @@ void MirrowenAudioProcessorEditor::timerCallback()
 
 void MirrowenAudioProcessorEditor::refreshRightArea()
 {
+    // Retire an expired toast, so that it cannot come back once the time left, read
+    // modulo the counter's range, turns positive again 24.8 days later.
+    if (toastText.isNotEmpty() && ! isToastShowing())
+        toastText.clear();
+
     const auto& p = *audioProcessor;
 
     const auto key = getStatusText() + juce::String (p.paramInt (p.params.key)) + ":"
@@ -249,12 +276,16 @@ void MirrowenAudioProcessorEditor::refreshReadout()
     const auto accent = padColourFor (pad);
     const bool flats = prefersFlats (key, scale);
 
+    // After a change of mode or scale the pad may hold another chord than the one that
+    // sounded; its name and numeral are only used while they describe these notes.
     juce::String name, numeral;
     if (pad >= 0)
     {
-        const auto info = p.getPadChord (pad);
-        name = info.name;
-        numeral = info.numeral;
+        if (const auto info = p.getPadChord (pad); padSoundsNotes (info.notes, notes))
+        {
+            name = info.name;
+            numeral = info.numeral;
+        }
     }
 
     if (name.isEmpty())

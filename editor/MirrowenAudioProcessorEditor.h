@@ -2,6 +2,7 @@
 
 #include <JuceHeader.h>
 
+#include "editor/look/ComboBoxLook.h"
 #include "editor/look/Palette.h"
 #include "editor/overlays/ChordEditorModal.h"
 #include "editor/overlays/OnboardingOverlay.h"
@@ -135,6 +136,7 @@ public:
     juce::OwnedArray<TwChip> seqRateChips;
     juce::OwnedArray<juce::Label> sectionLabels;
     juce::Label arpStatusLabel;
+    ComboBoxLook comboBoxLook;   // declared before the boxes, which it must outlive
     juce::ComboBox scaleBox;
     juce::ComboBox patternBox;
     TwStepper inversionStepper, octaveStepper;
@@ -170,6 +172,8 @@ public:
 
     juce::String toastText;
     std::uint32_t toastExpiryMs = 0;
+    // The millisecond counter the toasts are timed by; tests replace it to cross its wrap.
+    std::function<std::uint32_t()> millisecondClock = [] { return juce::Time::getMillisecondCounter(); };
     bool fileDragHover = false;
     juce::String readoutKey, rightAreaKey;
 

@@ -144,6 +144,9 @@ public:
 
     //============================================================================== presets
     static juce::File getPresetsFolder();
+    // The file a preset named by the player is saved as: the name plus ".vldpreset",
+    // directly in the presets folder; empty when nothing usable is left of the name.
+    static juce::File getPresetFileForName (const juce::String& name);
     void refreshPresetList();
     void loadFactoryPreset (int bank, int preset);
     void loadUserPreset (int index);

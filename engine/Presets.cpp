@@ -103,6 +103,37 @@ juce::File MirrowenAudioProcessor::getPresetsFolder()
         .getChildFile ("Kestrune").getChildFile ("Vellodrin").getChildFile ("Presets");
 }
 
+juce::File MirrowenAudioProcessor::getPresetFileForName (const juce::String& name)
+{
+    static const juce::String extension (".vldpreset");
+    static const juce::String refused ("\"<>:*?|/\\");
+    auto base = name.trim();
+
+    // A name typed with the extension already is not given it twice.
+    if (base.endsWithIgnoreCase (extension))
+        base = base.dropLastCharacters (extension.length());
+
+    // Only the name is the player's: no separators, nothing that some file system refuses.
+    juce::String legal;
+    for (auto p = base.getCharPointer(); ! p.isEmpty(); ++p)
+        if (const auto c = *p; c >= 32 && c != 127 && ! refused.containsChar (c))
+            legal += c;
+
+    // Leading dots would hide the file from the list ("..", "."); trailing dots and blanks
+    // are dropped by Windows itself.
+    legal = legal.substring (0, 120).trim();
+    while (legal.startsWithChar ('.') || legal.endsWithChar ('.'))
+        legal = legal.trimCharactersAtStart (".").trimCharactersAtEnd (".").trim();
+
+    if (legal.isEmpty())
+        return {};
+
+    // Joined as text: getChildFile would read a leading "~" as the home folder.
+    const auto folder = getPresetsFolder();
+    const juce::File file (folder.getFullPathName() + juce::File::getSeparatorString() + legal + extension);
+    return file.getParentDirectory() == folder ? file : juce::File();
+}
+
 void MirrowenAudioProcessor::refreshPresetList()
 {
     userPresetFiles.clear();

@@ -68,3 +68,21 @@ juce::Font getCondensedFont (float height, bool semibold)
 {
     return fontFor (semibold ? getBarlowSemiBoldTypeface() : getBarlowRegularTypeface(), height * condensedScale);
 }
+
+juce::Font fontToFitWidth (const juce::Font& font, const juce::String& text, float maxWidth, float minHeight)
+{
+    auto fitted = font;
+
+    // Widths grow with the height; a second step absorbs rounding in the glyph metrics.
+    for (int step = 0; step < 2; ++step)
+    {
+        const auto width = fitted.getStringWidthFloat (text);
+
+        if (width <= maxWidth || fitted.getHeight() <= minHeight)
+            break;
+
+        fitted = fitted.withHeight (juce::jmax (minHeight, fitted.getHeight() * maxWidth / width * 0.995f));
+    }
+
+    return fitted;
+}

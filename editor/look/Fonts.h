@@ -18,3 +18,7 @@ juce::Typeface::Ptr getSpaceMonoBoldTypeface();
 juce::Font getDisplayFont (float height);
 juce::Font getMonoFont (float height, bool bold);
 juce::Font getCondensedFont (float height, bool semibold);
+
+// `font` made smaller until `text` fits `maxWidth`, but not below `minHeight`; what does
+// not fit even then is left to the caller's ellipsis.
+juce::Font fontToFitWidth (const juce::Font& font, const juce::String& text, float maxWidth, float minHeight);

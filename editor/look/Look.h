@@ -1,6 +1,7 @@
 #pragma once
 
 // Everything the editor's look is made of, in one include.
+#include "editor/look/ComboBoxLook.h"
 #include "editor/look/DrawingHelpers.h"
 #include "editor/look/Fonts.h"
 #include "editor/look/LabelText.h"

@@ -248,10 +248,13 @@ void ChordEditorModal::mouseDown (const juce::MouseEvent& e)
 
 void ChordEditorModal::scheduleRelease()
 {
+    // Each audition sounds its full length: the release of an earlier one, which the
+    // next audition has already ended, leaves the later one alone.
+    const int serial = ++previewSerial;
     juce::Component::SafePointer<ChordEditorModal> safe (this);
-    juce::Timer::callAfterDelay (previewReleaseMs, [safe]
+    juce::Timer::callAfterDelay (previewReleaseMs, [safe, serial]
     {
-        if (auto* modal = safe.getComponent())
+        if (auto* modal = safe.getComponent(); modal != nullptr && modal->previewSerial == serial)
             modal->stopPreview();
     });
 }

@@ -45,6 +45,7 @@ public:
     int padIndex = 0;
     std::vector<int> notes;         // absolute MIDI notes, ascending
     std::vector<int> previewNotes;  // direct note-ons still waiting for their note-off
+    int previewSerial = 0;          // counts auditions; a release belongs to one of them
 
     TwGradientButton hearButton;
     TwTextButton flatButton, sharpButton, closeButton;

@@ -75,6 +75,14 @@ PresetsModal::PresetsModal (MirrowenAudioProcessor& p)
             onFillFromScale();
     };
     saveChip.onClick = [this] { chooseSaveFile(); };
+
+    askToReplace = [this] (const juce::File& existing, std::function<void (bool)> answer)
+    {
+        juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, "Save Vellodrin Preset",
+                                            "\"" + existing.getFileName() + "\" already exists. Replace it?",
+                                            "Replace", "Cancel", this,
+                                            juce::ModalCallbackFunction::create ([answer] (int result) { answer (result == 1); }));
+    };
     undoChip.onClick = [this] { undoSlots(); };
 
     addAndMakeVisible (fillChip);
@@ -239,9 +247,10 @@ void PresetsModal::chooseSaveFile()
     saveChooser = makePresetSaveChooser (folder.getChildFile ("MyPreset.vldpreset"));
 
     juce::Component::SafePointer<PresetsModal> safe (this);
+    // No overwrite warning from the dialog: it would ask about the typed name, not about
+    // the file that is written (savePresetToChosenFile asks about that one).
     saveChooser->launchAsync (juce::FileBrowserComponent::saveMode
-                                  | juce::FileBrowserComponent::canSelectFiles
-                                  | juce::FileBrowserComponent::warnAboutOverwriting,
+                                  | juce::FileBrowserComponent::canSelectFiles,
                               [safe] (const juce::FileChooser& chooser)
                               {
                                   if (auto* modal = safe.getComponent())
@@ -259,12 +268,49 @@ void PresetsModal::savePresetToChosenFile (const juce::File& chosen)
     if (chosen.getFullPathName().isEmpty())
         return;
 
-    // Whatever extension was typed, the file is written as a preset file.
-    if (! processor->savePresetToFile (chosen.withFileExtension ("vldpreset")))
+    const auto file = MirrowenAudioProcessor::getPresetFileForName (chosen.getFileName());
+
+    if (file == juce::File() || file.isDirectory())
+    {
+        reportSaveFailed (file == juce::File() ? chosen.getFileName() : file.getFileNameWithoutExtension());
+        return;
+    }
+
+    if (! file.exists())
+    {
+        writePreset (file);
+        return;
+    }
+
+    if (! askToReplace)
         return;
 
+    juce::Component::SafePointer<PresetsModal> safe (this);
+    askToReplace (file, [safe, file] (bool replace)
+    {
+        if (auto* modal = safe.getComponent(); modal != nullptr && replace)
+            modal->writePreset (file);
+    });
+}
+
+void PresetsModal::writePreset (const juce::File& file)
+{
+    const auto name = file.getFileNameWithoutExtension();
+
+    if (! processor->savePresetToFile (file))
+    {
+        reportSaveFailed (name);
+        return;
+    }
+
     if (onStatus)
-        onStatus ("SAVED: " + chosen.getFileNameWithoutExtension().toUpperCase());
+        onStatus ("SAVED: " + name.toUpperCase());
 
     rebuildList();
+}
+
+void PresetsModal::reportSaveFailed (const juce::String& name)
+{
+    if (onStatus)
+        onStatus ("SAVE FAILED: " + name.toUpperCase());
 }

@@ -64,6 +64,7 @@ public:
     void chooseSaveFile();
     void savePresetFromChooser (const juce::FileChooser& chooser);
     // The chooser's result handler works on the chosen file; an empty path means cancelled.
+    // The name typed there becomes the preset's file name in the presets folder.
     void savePresetToChosenFile (const juce::File& chosen);
     void undoSlots();
 
@@ -77,6 +78,9 @@ public:
     std::function<void()> onClose;
     std::function<void (const juce::String&)> onStatus;
     std::function<void()> onFillFromScale;
+    // Asks whether `existing` may be replaced and hands the answer on; by default an
+    // asynchronous message box. Without it an existing file is never replaced.
+    std::function<void (const juce::File& existing, std::function<void (bool replace)> answer)> askToReplace;
 
     MirrowenAudioProcessor* processor = nullptr;
     juce::Viewport viewport;
@@ -88,6 +92,8 @@ public:
 
 private:
     void loadCardAndClose (int bank, int preset, bool user);
+    void writePreset (const juce::File& file);
+    void reportSaveFailed (const juce::String& name);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetsModal)
 };

@@ -32,9 +32,14 @@ void drawDragChipDiamond (juce::Graphics& g, juce::Rectangle<int> bounds, juce::
 }
 
 //==============================================================================
+void DragMidiChip::mouseDown (const juce::MouseEvent&)
+{
+    providerAsked = false;
+}
+
 void DragMidiChip::mouseDrag (const juce::MouseEvent& e)
 {
-    const auto file = ExternalFileDrag::fileForNewDrag (e, dragging, fileProvider, dragThreshold);
+    const auto file = ExternalFileDrag::fileForNewDrag (e, dragging, providerAsked, fileProvider, dragThreshold);
 
     if (file == juce::File())
         return;
@@ -52,6 +57,7 @@ void DragMidiChip::mouseDrag (const juce::MouseEvent& e)
 void DragMidiChip::mouseUp (const juce::MouseEvent&)
 {
     dragging = false;
+    providerAsked = false;
     repaint();
 }
 

@@ -11,6 +11,7 @@ public:
     DragMidiChip() = default;
     ~DragMidiChip() override = default;
 
+    void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;
     void paint (juce::Graphics& g) override;
@@ -19,6 +20,7 @@ public:
 
     std::function<juce::File()> fileProvider;
     bool dragging = false;
+    bool providerAsked = false;   // this press has asked for its file
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DragMidiChip)

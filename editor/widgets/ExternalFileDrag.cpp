@@ -26,13 +26,22 @@ namespace ExternalFileDrag
         return file;
     }
 
-    juce::File fileForNewDrag (const juce::MouseEvent& e, bool alreadyDragging,
-                               const std::function<juce::File()>& provider, int threshold)
+    juce::File askOnce (bool& providerAsked, const std::function<juce::File()>& provider)
     {
-        if (alreadyDragging || ! provider || ! hasMovedFar (e, threshold))
+        if (providerAsked || ! provider)
             return {};
 
+        providerAsked = true;
         return existingFileFrom (provider);
+    }
+
+    juce::File fileForNewDrag (const juce::MouseEvent& e, bool alreadyDragging, bool& providerAsked,
+                               const std::function<juce::File()>& provider, int threshold)
+    {
+        if (alreadyDragging || ! hasMovedFar (e, threshold))
+            return {};
+
+        return askOnce (providerAsked, provider);
     }
 
     bool start (juce::Component& source, const juce::File& file, std::function<void()> onEnd)

@@ -14,9 +14,15 @@ namespace ExternalFileDrag
     // (also when the provider is empty).
     juce::File existingFileFrom (const std::function<juce::File()>& provider);
 
+    // Providers export a new file on every call, so a press asks its provider at most
+    // once, whatever came of it: sets `providerAsked` and returns existingFileFrom, or an
+    // empty file without asking when this press has asked already.
+    juce::File askOnce (bool& providerAsked, const std::function<juce::File()>& provider);
+
     // The file a drag should start with: the provider's existing file once the press has
-    // moved `threshold` pixels and no drag is going yet; an empty file otherwise.
-    juce::File fileForNewDrag (const juce::MouseEvent& e, bool alreadyDragging,
+    // moved `threshold` pixels, while no drag is going and the press has not asked yet;
+    // an empty file otherwise.
+    juce::File fileForNewDrag (const juce::MouseEvent& e, bool alreadyDragging, bool& providerAsked,
                                const std::function<juce::File()>& provider, int threshold);
 
     // Starts the system drag of `file` (copy only) from `source`; `onEnd` runs on the

@@ -178,6 +178,6 @@ void KolveReadout::paint (juce::Graphics& g)
     g.drawText ("KEY / SCALE", iw - 246, 56, 220, 12, juce::Justification::centredRight, true);
 
     g.setColour (juce::Colour (0xfff1f0fb));
-    g.setFont (getCondensedFont (20.0f, true));
+    g.setFont (fontToFitWidth (getCondensedFont (20.0f, true), keyCaption, 220.0f, getCondensedFont (11.0f, true).getHeight()));
     g.drawText (keyCaption, iw - 246, 72, 220, 24, juce::Justification::centredRight, true);
 }

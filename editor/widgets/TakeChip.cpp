@@ -42,6 +42,7 @@ juce::String TakeChip::textFor (bool recording, bool full, int count)
 void TakeChip::mouseDown (const juce::MouseEvent&)
 {
     pressed = true;
+    providerAsked = false;
 }
 
 void TakeChip::mouseUp (const juce::MouseEvent&)
@@ -49,13 +50,16 @@ void TakeChip::mouseUp (const juce::MouseEvent&)
     if (pressed && ! dragging && onClick)
         onClick();
 
+    // Whatever became of a drag, the next press starts afresh.
     pressed = false;
+    dragging = false;
+    providerAsked = false;
     refreshState();
 }
 
 void TakeChip::mouseDrag (const juce::MouseEvent& e)
 {
-    if (dragging || ! fileProvider || ! ExternalFileDrag::hasMovedFar (e, dragThreshold))
+    if (dragging || providerAsked || ! fileProvider || ! ExternalFileDrag::hasMovedFar (e, dragThreshold))
         return;
 
     // While recording the chip only clicks: the take is not finished yet.
@@ -64,7 +68,7 @@ void TakeChip::mouseDrag (const juce::MouseEvent& e)
 
     pressed = false;
 
-    const auto file = ExternalFileDrag::existingFileFrom (fileProvider);
+    const auto file = ExternalFileDrag::askOnce (providerAsked, fileProvider);
 
     if (file == juce::File())
         return;
@@ -72,11 +76,15 @@ void TakeChip::mouseDrag (const juce::MouseEvent& e)
     dragging = true;
     repaint();
 
-    ExternalFileDrag::startFrom (*this, file, [] (TakeChip& chip)
-    {
-        chip.dragging = false;
-        chip.repaint();
-    });
+    // A drag the system refuses never reports its end.
+    if (! ExternalFileDrag::startFrom (*this, file, [] (TakeChip& chip) { chip.endDrag(); }))
+        endDrag();
+}
+
+void TakeChip::endDrag()
+{
+    dragging = false;
+    repaint();
 }
 
 //==============================================================================

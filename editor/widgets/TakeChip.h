@@ -34,10 +34,12 @@ public:
 
     bool dragging = false;
     bool pressed = false;
+    bool providerAsked = false;   // this press has asked for its file
 
 private:
     void timerCallback() override;
     bool recordingNow() const;
+    void endDrag();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TakeChip)
 };

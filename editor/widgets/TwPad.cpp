@@ -66,6 +66,8 @@ void TwPad::mouseDown (const juce::MouseEvent& e)
         return;
     }
 
+    providerAsked = false;
+
     // No repaint: the held flag the engine reports next shows the press.
     pressed = true;
 
@@ -76,6 +78,7 @@ void TwPad::mouseDown (const juce::MouseEvent& e)
 void TwPad::mouseUp (const juce::MouseEvent&)
 {
     dragging = false;
+    providerAsked = false;
 
     if (pressed)
     {
@@ -88,7 +91,7 @@ void TwPad::mouseUp (const juce::MouseEvent&)
 
 void TwPad::mouseDrag (const juce::MouseEvent& e)
 {
-    const auto file = ExternalFileDrag::fileForNewDrag (e, dragging, fileProvider, dragThreshold);
+    const auto file = ExternalFileDrag::fileForNewDrag (e, dragging, providerAsked, fileProvider, dragThreshold);
 
     if (file == juce::File())
         return;

@@ -46,6 +46,7 @@ public:
     bool pressed = false;
     bool editable = false;
     bool dragging = false;
+    bool providerAsked = false;   // this press has asked for its file (refused drags stay refused)
 
 private:
     void endDrag();

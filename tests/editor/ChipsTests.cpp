@@ -68,18 +68,42 @@ TEST_F (TakeChipFixture, WhileRecordingAnyMoveEndsInAClickWithoutAskingForAFile)
     EXPECT_TRUE (drags.started.empty());
 }
 
-TEST_F (TakeChipFixture, MissingFileStartsNothingAndIsAskedForAgain)
+TEST_F (TakeChipFixture, MissingFileStartsNothingAndIsAskedForOncePerPress)
 {
     chip.fileProvider = [this] { ++file.calls; return juce::File(); };
-    chip.mouseDown (pressAt (chip, 40, 17));
-    for (float x : { 46.0f, 50.0f, 60.0f })
-        chip.mouseDrag (mouseAt (chip, { x, 17.0f }, { 40.0f, 17.0f }));
-    chip.mouseUp (mouseAt (chip, { 60.0f, 17.0f }, { 40.0f, 17.0f }));
+    for (int press = 1; press <= 2; ++press)
+    {
+        chip.mouseDown (pressAt (chip, 40, 17));
+        for (float x : { 46.0f, 50.0f, 60.0f })
+            chip.mouseDrag (mouseAt (chip, { x, 17.0f }, { 40.0f, 17.0f }));
+        chip.mouseUp (mouseAt (chip, { 60.0f, 17.0f }, { 40.0f, 17.0f }));
+        EXPECT_EQ (file.calls, press);
+    }
 
-    EXPECT_EQ (file.calls, 3);
     EXPECT_TRUE (drags.started.empty());
     EXPECT_FALSE (chip.dragging);
-    EXPECT_EQ (clicks, 0);  // still a drag gesture, not a click
+    EXPECT_EQ (clicks, 0);  // still drag gestures, not clicks
+}
+
+TEST_F (TakeChipFixture, RefusedDragLeavesTheChipClickable)
+{
+    events = 3;
+    drags.accept = false;
+    chip.mouseDown (pressAt (chip, 40, 17));
+    for (float x : { 50.0f, 60.0f, 70.0f })
+        chip.mouseDrag (mouseAt (chip, { x, 17.0f }, { 40.0f, 17.0f }));
+    EXPECT_FALSE (chip.dragging);
+    EXPECT_EQ (file.calls, 1);
+    EXPECT_EQ (drags.started.size(), 1u);
+    chip.mouseUp (mouseAt (chip, { 70.0f, 17.0f }, { 40.0f, 17.0f }));
+    EXPECT_EQ (clicks, 0);
+
+    gesture (0.0f);  // starts a take
+    EXPECT_EQ (clicks, 1);
+    EXPECT_TRUE (recording);
+    gesture (0.0f);  // and stops it
+    EXPECT_EQ (clicks, 2);
+    EXPECT_FALSE (recording);
 }
 
 TEST_F (TakeChipFixture, TimerRunsOnlyWhileRecording)
@@ -204,6 +228,16 @@ TEST (DragMidiChipTest, ClickDoesNothingAndSixPixelDragWithAFileStartsTheDrag)
     chip.mouseUp (mouseAt (chip, { 40, 30 }, { 40, 17 }));  // released before the system's report
     EXPECT_FALSE (chip.dragging);
     drags.finishLast();
+    EXPECT_FALSE (chip.dragging);
+
+    // A refused drag is not retried, and so not exported again, until the next press.
+    drags.accept = false;
+    chip.mouseDown (pressAt (chip, 40, 17));
+    for (float y : { 23.0f, 30.0f, 40.0f })
+        chip.mouseDrag (mouseAt (chip, { 40, y }, { 40, 17 }));
+    EXPECT_EQ (file.calls, 2);
+    EXPECT_EQ (drags.started.size(), 2u);
+    chip.mouseUp (mouseAt (chip, { 40, 40 }, { 40, 17 }));
     EXPECT_FALSE (chip.dragging);
 
     dumpPng (paintOf (chip), "drag-midi");

@@ -149,6 +149,21 @@ TEST_F (ChordEditorTest, AddingANoteWritesThePadAndAuditionsOnlyThatNote)
     EXPECT_TRUE (modal->previewNotes.empty());
 }
 
+TEST_F (ChordEditorTest, SecondAuditionSoundsItsFullLength)
+{
+    clickNote (61);
+    runMessageLoop (300);
+    clickNote (63);   // releases the first at once
+    EXPECT_EQ (drainQueue (processor), (std::vector<Sent> { { 61, true, 0.75f }, { 61, false, 0.0f }, { 63, true, 0.75f } }));
+
+    runMessageLoop (250);   // past the first audition's release time
+    EXPECT_TRUE (drainQueue (processor).empty());
+    EXPECT_EQ (modal->previewNotes, (std::vector<int> { 63 }));
+
+    runMessageLoop (450);
+    EXPECT_EQ (drainQueue (processor), offs ({ 63 }));
+}
+
 TEST_F (ChordEditorTest, RemovingANoteSoundsNothing)
 {
     clickNote (52);

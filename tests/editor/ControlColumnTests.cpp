@@ -1,5 +1,6 @@
 #include "EditorFixture.h"
 
+#include "editor/look/Look.h"
 #include "theory/Scales.h"
 
 #include <map>
@@ -217,4 +218,35 @@ TEST_F (ControlColumnTest, ColumnScrollsToShowTheLastRow)
 
     editor->setSize (1500, 1158);
     EXPECT_EQ (editor->columnViewport.getViewArea().getHeight(), 716);
+}
+
+TEST_F (ControlColumnTest, ListBoxPopupsAreDrawnInThePaletteAndTheCondensedFont)
+{
+    const auto condensed = getCondensedFont (13.0f, false);
+
+    // The pop-up list of a box is drawn by the box's look.
+    auto itemImage = [] (juce::LookAndFeel& look, bool highlighted)
+    {
+        juce::Image image (juce::Image::ARGB, 200, 24, true);
+        juce::Graphics g (image);
+        look.drawPopupMenuBackground (g, 200, 24);
+        look.drawPopupMenuItem (g, { 0, 0, 200, 24 }, false, true, highlighted, false, false, "Dorian", {}, nullptr, nullptr);
+        return image;
+    };
+
+    for (auto* box : { &editor->scaleBox, &editor->patternBox })
+    {
+        auto& look = box->getLookAndFeel();
+        EXPECT_EQ (look.getPopupMenuFont().getTypefaceName(), condensed.getTypefaceName());
+        EXPECT_EQ (look.getComboBoxFont (*box).getTypefaceName(), condensed.getTypefaceName());
+
+        const auto plain = itemImage (look, false);
+        EXPECT_EQ (plain.getPixelAt (100, 12), Palette::panelTop);   // right of the text
+        EXPECT_GT (wtest::countNear (plain, plain.getBounds(), Palette::textLight, 40.0f), 10);
+
+        const auto lit = itemImage (look, true);
+        wtest::dumpPng (lit, "list-box-item-highlighted");
+        EXPECT_LT (wtest::colourDistance (lit.getPixelAt (150, 12), Palette::panelTop.overlaidWith (Palette::gold.withAlpha (0.16f))), 4.0f);
+        EXPECT_GT (wtest::countNear (lit, lit.getBounds(), Palette::gold, 40.0f), 10);
+    }
 }

@@ -17,7 +17,9 @@ protected:
     void SetUp() override { openEditor(); }
 
     // What the audio thread publishes after a chord.
-    void publishChord (int pad, std::initializer_list<int> notes)
+    void publishChord (int pad, std::initializer_list<int> notes) { publishChord (pad, std::vector<int> (notes)); }
+
+    void publishChord (int pad, const std::vector<int>& notes)
     {
         int i = 0;
         for (const int n : notes)
@@ -149,7 +151,7 @@ TEST_F (DisplayRefreshTest, ReadoutAddsARingOnlyWhenChordModeOrScaleChanges)
     const auto padNotes = processor->getPadChord (2).notes;
     ASSERT_FALSE (padNotes.empty());
 
-    publishChord (2, { padNotes[0], padNotes[1], padNotes[2] });
+    publishChord (2, padNotes);
     tick();
     ASSERT_EQ (editor->readout.rings.size(), 1u);
     EXPECT_EQ (editor->readout.chordName, processor->getPadChord (2).name);
@@ -171,6 +173,49 @@ TEST_F (DisplayRefreshTest, ReadoutAddsARingOnlyWhenChordModeOrScaleChanges)
     tick();
     EXPECT_EQ (editor->readout.rings.size(), 4u);
     EXPECT_EQ (editor->readout.accent, Palette::padColours[4]);
+}
+
+TEST_F (DisplayRefreshTest, ReadoutNameAndNumeralDescribeTheNotesThatSounded)
+{
+    setParam ("key", 5.0f);   // F
+    setParam ("scale", 0.0f);
+    setParam ("mode", 1.0f);
+    processor->setSlotNotes (0, { 62, 65, 69, 72 });   // D F A C stored as pad 1's chord
+    const auto held = processor->getPadChord (0);
+    ASSERT_FALSE (held.notes.empty());
+    publishChord (0, held.notes);
+    tick();
+    EXPECT_EQ (editor->readout.chordName, held.name);
+    EXPECT_EQ (editor->readout.numeral, held.numeral);
+
+    // Another mode or scale gives the pad another chord; the readout goes on naming
+    // the notes it shows rather than the pad's new chord.
+    for (const auto& change : { std::pair<const char*, float> { "mode", 0.0f }, { "scale", 1.0f } })
+    {
+        setParam (change.first, change.second);
+        ASSERT_NE (processor->getPadChord (0).notes, held.notes);
+        tick();
+        SCOPED_TRACE (change.first);
+        EXPECT_EQ (editor->readout.chordName,
+                   juce::String (chordNameFromNotes (held.notes, -1, prefersFlats (5, (int) param ("scale")))));
+        EXPECT_TRUE (editor->readout.numeral.isEmpty());
+        EXPECT_EQ (editor->readout.noteNames.size(), 4);
+        EXPECT_EQ (editor->orbitCanvas.centreChordName, editor->readout.chordName);
+    }
+}
+
+TEST_F (DisplayRefreshTest, LiveScaleChordAnOctaveAwayKeepsItsPadsNameAndNumeral)
+{
+    setParam ("mode", 0.0f);
+    const auto info = processor->getPadChord (4);
+    auto lower = info.notes;
+    for (auto& n : lower)
+        n -= 12;
+    publishChord (4, lower);
+    tick();
+    EXPECT_EQ (editor->readout.chordName, info.name);
+    EXPECT_EQ (editor->readout.numeral, info.numeral);
+    EXPECT_FALSE (info.numeral.isEmpty());
 }
 
 TEST_F (DisplayRefreshTest, QuickChordChangesKeepTheNewestFourteenRings)
@@ -202,6 +247,34 @@ TEST_F (DisplayRefreshTest, StatusTextFollowsToastAndSnap)
     EXPECT_EQ (editor->getStatusText(), "ORBIT RUNNING");
 
     editor->toastExpiryMs = juce::Time::getMillisecondCounter() - 1;   // as if 2200 ms went by
+    EXPECT_EQ (editor->getStatusText(), snapOffText);
+}
+
+TEST_F (DisplayRefreshTest, ToastsKeepTheirTimeAcrossTheMillisecondCounterWrap)
+{
+    setParam ("snapOn", 0.0f);
+    std::uint32_t now = 0xffffffffu - 999u;   // one second before the counter wraps
+    editor->millisecondClock = [&now] { return now; };
+
+    editor->showToast ("ALL PLANETS CLEARED", 2000);
+    EXPECT_EQ (editor->getStatusText(), "ALL PLANETS CLEARED");
+    now += 1500;   // past the wrap
+    EXPECT_EQ (editor->getStatusText(), "ALL PLANETS CLEARED");
+    now += 600;
+    EXPECT_EQ (editor->getStatusText(), snapOffText);
+
+    // A toast that ended before the wrap stays ended after it.
+    now = 0xffffffffu - 5000u;
+    editor->showToast ("ORBIT RUNNING", 2200);
+    now += 3000;
+    tick();
+    now = 100;
+    tick();
+    EXPECT_EQ (editor->getStatusText(), snapOffText);
+    EXPECT_FALSE (editor->rightAreaKey.startsWith ("ORBIT RUNNING"));
+
+    // Nor does it come back when the time left, read modulo the counter, turns positive again.
+    now = editor->toastExpiryMs + 0x80000000u + 10u;
     EXPECT_EQ (editor->getStatusText(), snapOffText);
 }
 

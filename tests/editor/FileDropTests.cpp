@@ -1,5 +1,7 @@
 #include "EditorFixture.h"
 
+#include "tests/engine/TempHome.h"
+
 namespace
 {
     // A one-track file holding the given chords, one per beat (960 ticks).
@@ -155,6 +157,23 @@ TEST_F (FileDropTest, PadProviderExportsOnlyAPadWithNotes)
 
     const auto progression = editor->dragChip.fileProvider();
     EXPECT_TRUE (progression.existsAsFile());
+}
+
+TEST_F (FileDropTest, RefusedPadDragWritesOneFileNotOnePerMouseMove)
+{
+    const vtest::TempHome home;
+    wtest::FakeDragSystem drags;
+    drags.accept = false;
+    auto& pad = editor->pads[0];
+    const auto chords = home.documents().getChildFile ("Vellodrin").getChildFile ("Chords");
+
+    pad.mouseDown (pressOn (pad, { 40.0f, 90.0f }));
+    for (int i = 0; i < 20; ++i)
+        pad.mouseDrag (wtest::mouseAt (pad, { 50.0f + (float) i, 90.0f }, { 40.0f, 90.0f }));
+    pad.mouseUp (wtest::mouseAt (pad, { 70.0f, 90.0f }, { 40.0f, 90.0f }));
+
+    EXPECT_EQ (drags.started.size(), 1u);
+    EXPECT_EQ (chords.findChildFiles (juce::File::findFiles, false, "*.mid").size(), 1);
 }
 
 TEST_F (FileDropTest, PadPressQueuesItsTriggerNoteAndReleaseItsNoteOff)

@@ -93,6 +93,33 @@ TEST (LookFonts, GettersScaleTheNominalSizeAndPickTheWeight)
 }
 
 //==============================================================================
+TEST (LookFonts, FontToFitWidthShrinksOnlyWhatIsTooWideAndStopsAtTheFloor)
+{
+    const auto font = getCondensedFont (20.0f, true);
+    const auto floor = getCondensedFont (11.0f, true).getHeight();
+
+    struct Case { const char* text; float maxWidth; };
+    for (const auto c : { Case { "C Major", 220.0f }, Case { "F Dreamy / Floaty (Whole Tone)", 220.0f },
+                          Case { "F Dreamy / Floaty (Whole Tone)", 60.0f }, Case { "", 10.0f } })
+    {
+        const auto fitted = fontToFitWidth (font, c.text, c.maxWidth, floor);
+        const auto natural = font.getStringWidthFloat (c.text);
+        SCOPED_TRACE (c.text);
+
+        if (natural <= c.maxWidth)
+            EXPECT_EQ (fitted.getHeight(), font.getHeight());
+        else if (fitted.getHeight() > floor)
+            EXPECT_LE (fitted.getStringWidthFloat (c.text), c.maxWidth);
+        else
+            EXPECT_EQ (fitted.getHeight(), floor);   // still too wide: the caller's ellipsis ends it
+
+        EXPECT_EQ (fitted.getTypefacePtr(), font.getTypefacePtr());
+    }
+
+    EXPECT_LT (fontToFitWidth (font, "F Dreamy / Floaty (Whole Tone)", 220.0f, floor).getHeight(), font.getHeight());
+    EXPECT_EQ (fontToFitWidth (font, "F Dreamy / Floaty (Whole Tone)", 60.0f, floor).getHeight(), floor);
+}
+
 TEST (LookPalette, NamedAndPadColours)
 {
     struct Case { juce::Colour colour; juce::uint32 argb; };

@@ -94,7 +94,7 @@ TEST_F (TwPadTest, DragAsksProviderFromEightPixelsAndEmptyFileKeepsThePress)
 
     dragBy (8.0f);
     dragBy (12.0f);
-    EXPECT_EQ (file.calls, 2);  // asked again while no drag has started
+    EXPECT_EQ (file.calls, 1);  // one ask per press: providers export on every call
     EXPECT_TRUE (drags.started.empty());
     EXPECT_TRUE (pad.pressed);
     EXPECT_EQ (releases, 0);
@@ -140,7 +140,7 @@ TEST_F (TwPadTest, CompletedDragReleasesTheChordOnceEvenWithoutMouseUp)
     EXPECT_EQ (releases, 1);
 }
 
-TEST_F (TwPadTest, MouseUpBeforeDragEndsReleasesOnceAndRefusedDragCanBeRetried)
+TEST_F (TwPadTest, MouseUpBeforeDragEndsReleasesOnce)
 {
     pad.fileProvider = file.make();
     pad.mouseDown (pressAt (pad, 40, 90));
@@ -148,14 +148,30 @@ TEST_F (TwPadTest, MouseUpBeforeDragEndsReleasesOnceAndRefusedDragCanBeRetried)
     pad.mouseUp (mouseAt (pad, { 49, 90 }, { 40, 90 }));
     drags.finishLast();
     EXPECT_EQ (releases, 1);
+}
 
+TEST_F (TwPadTest, RefusedDragDoesNotAskForANewFileOnEveryMove)
+{
+    pad.fileProvider = file.make();
     drags.accept = false;
     pad.mouseDown (pressAt (pad, 40, 90));
-    dragBy (9.0f);
+    for (int i = 0; i < 20; ++i)
+        dragBy (9.0f + (float) i);
+
+    EXPECT_EQ (file.calls, 1);
+    EXPECT_EQ (drags.started.size(), 1u);
     EXPECT_FALSE (pad.dragging);
-    EXPECT_TRUE (pad.pressed);
-    dragBy (10.0f);
-    EXPECT_EQ (drags.started.size(), 3u);
+    EXPECT_TRUE (pad.pressed);  // the chord sounds on until the release
+
+    pad.mouseUp (mouseAt (pad, { 60, 90 }, { 40, 90 }));
+    EXPECT_EQ (releases, 1);
+
+    // The next press may try again.
+    drags.accept = true;
+    pad.mouseDown (pressAt (pad, 40, 90));
+    dragBy (9.0f);
+    EXPECT_EQ (file.calls, 2);
+    EXPECT_TRUE (pad.dragging);
 }
 
 TEST_F (TwPadTest, DragEndAfterThePadIsGoneDoesNothing)

@@ -226,34 +226,92 @@ TEST_F (PresetsModalTest, UndoReportsAndRebuildsOnlyWhenThereWasSomethingToUndo)
     EXPECT_EQ (statuses.size(), 2);
 }
 
-TEST_F (PresetsModalTest, SavingReplacesTheTypedExtensionAndReportsTheName)
+TEST_F (PresetsModalTest, SavedFileIsTheTypedNameWithTheExtensionAdded)
 {
     const auto folder = MirrowenAudioProcessor::getPresetsFolder();
     const int before = cards().size();
 
-    modal->savePresetToChosenFile (folder.getChildFile ("night drive.txt"));
+    struct Case { juce::File chosen; const char* written; const char* status; };
+    const Case cases[] {
+        { folder.getChildFile ("night drive.txt"), "night drive.txt.vldpreset", "SAVED: NIGHT DRIVE.TXT" },
+        { folder.getChildFile ("Dm7.1"), "Dm7.1.vldpreset", "SAVED: DM7.1" },
+        { folder.getChildFile ("MyPreset.vldpreset"), "MyPreset.vldpreset", "SAVED: MYPRESET" },
+        { home.folder().getChildFile ("Elsewhere/Away"), "Away.vldpreset", "SAVED: AWAY" },   // the list's folder
+    };
 
-    EXPECT_TRUE (folder.getChildFile ("night drive.vldpreset").existsAsFile());
-    EXPECT_FALSE (folder.getChildFile ("night drive.txt").exists());
-    EXPECT_EQ (statuses, juce::StringArray { "SAVED: NIGHT DRIVE" });
-    ASSERT_EQ (cards().size(), before + 1);
-    EXPECT_EQ (cards().getLast()->title, "night drive");
+    for (const auto& c : cases)
+    {
+        statuses.clear();
+        modal->savePresetToChosenFile (c.chosen);
+        EXPECT_TRUE (folder.getChildFile (c.written).existsAsFile()) << c.written;
+        EXPECT_EQ (statuses, juce::StringArray { c.status });
+    }
+
+    EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*").size(), 4);
+    EXPECT_FALSE (home.folder().getChildFile ("Elsewhere").exists());
+    ASSERT_EQ (cards().size(), before + 4);
     EXPECT_EQ (modal->listContent->headers.back().text, "USER");
+    juce::StringArray titles;
+    for (int i = before; i < cards().size(); ++i)
+        titles.add (cards()[i]->title);
+    EXPECT_TRUE (titles.contains ("night drive.txt"));
+    EXPECT_TRUE (titles.contains ("Dm7.1"));
 }
 
-TEST_F (PresetsModalTest, CancelledOrFailedSaveShowsNothingAndKeepsTheList)
+TEST_F (PresetsModalTest, OverwriteQuestionIsAboutTheFileThatIsWritten)
+{
+    const auto folder = MirrowenAudioProcessor::getPresetsFolder();
+    const auto foo = home.write (juce::String (vtest::ownPresets) + "Foo.vldpreset", presetText);
+    const auto dm7 = home.write (juce::String (vtest::ownPresets) + "Dm7.vldpreset", presetText);
+
+    juce::Array<juce::File> asked;
+    bool answer = false;
+    modal->askToReplace = [&] (const juce::File& f, std::function<void (bool)> reply) { asked.add (f); reply (answer); };
+
+    modal->savePresetToChosenFile (folder.getChildFile ("Dm7.1"));   // another file: nothing to ask
+    EXPECT_TRUE (asked.isEmpty());
+    EXPECT_EQ (dm7.loadFileAsString(), presetText);
+
+    modal->savePresetToChosenFile (folder.getChildFile ("Foo"));
+    ASSERT_EQ (asked.size(), 1);
+    EXPECT_EQ (asked[0], foo);
+    EXPECT_EQ (foo.loadFileAsString(), presetText);   // declined: left alone, nothing said
+    EXPECT_EQ (statuses, juce::StringArray { "SAVED: DM7.1" });
+
+    answer = true;
+    modal->savePresetToChosenFile (folder.getChildFile ("Foo"));
+    EXPECT_EQ (asked.size(), 2);
+    EXPECT_NE (foo.loadFileAsString(), presetText);
+    EXPECT_EQ (statuses[1], "SAVED: FOO");
+
+    // An answer that arrives after the overlay closed writes nothing.
+    std::function<void (bool)> late;
+    modal->askToReplace = [&] (const juce::File&, std::function<void (bool)> reply) { late = std::move (reply); };
+    modal->savePresetToChosenFile (folder.getChildFile ("Dm7"));
+    modal.reset();
+    ASSERT_TRUE (late != nullptr);
+    late (true);
+    EXPECT_EQ (dm7.loadFileAsString(), presetText);
+}
+
+TEST_F (PresetsModalTest, CancelledSaveShowsNothingAndAFailedOneSaysSo)
 {
     const auto* first = cards()[0];
 
     modal->savePresetToChosenFile (juce::File());
-
-    // A plain file where the folder should be makes the write fail.
-    const auto blocker = home.appData().getChildFile ("blocker");
-    blocker.getParentDirectory().createDirectory();
-    ASSERT_TRUE (blocker.replaceWithText ("x"));
-    modal->savePresetToChosenFile (blocker.getChildFile ("Lost.vldpreset"));
-
     EXPECT_TRUE (statuses.isEmpty());
+
+    // A name with nothing usable in it: refused without writing anywhere.
+    const auto folder = MirrowenAudioProcessor::getPresetsFolder();
+    modal->savePresetToChosenFile (juce::File (folder.getChildFile ("x").getFullPathName() + "/.."));
+    EXPECT_EQ (statuses, juce::StringArray { "SAVE FAILED: .." });
+    EXPECT_FALSE (folder.getParentDirectory().getChildFile ("..vldpreset").exists());
+
+    // A plain file where the presets folder should be makes the write fail.
+    ASSERT_TRUE (home.appData().getChildFile (vtest::ownPresets).getParentDirectory().createDirectory());
+    ASSERT_TRUE (folder.replaceWithText ("x"));
+    modal->savePresetToChosenFile (folder.getSiblingFile ("Lost"));
+    EXPECT_EQ (statuses[1], "SAVE FAILED: LOST");
     EXPECT_EQ (cards()[0], first);
 }
 

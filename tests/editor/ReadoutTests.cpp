@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "editor/look/Fonts.h"
+#include "editor/look/LabelText.h"
 #include "editor/look/Palette.h"
 #include "editor/widgets/KolveReadout.h"
 #include "tests/editor/WidgetTestSupport.h"
@@ -122,4 +123,54 @@ TEST_F (ReadoutFixture, ChipsSitOnTheirLineAndTheNumeralFollowsTheFullNameWidth)
     ASSERT_GT (nameWidth, 400);
     ASSERT_LT (nameWidth + 39, 600);
     EXPECT_NEAR (firstGoldColumn (paintOf (readout), 430, 76, 92), nameWidth + 39, 3);
+}
+
+TEST_F (ReadoutFixture, KeyCaptionOfAScaleWithoutAChipIsDrawnWholeAtASmallerSize)
+{
+    // The caption's box: 220 wide, right-aligned to 26 pixels from the right edge.
+    const juce::Rectangle<int> box (672 - 246, 72, 220, 24);
+
+    // Ink of the caption: its light pixels inside the box.
+    auto inkOf = [&] (const juce::String& caption)
+    {
+        readout.setKeyCaption (caption);
+        const auto image = paintOf (readout);
+        dumpPng (image, "readout-long-key-caption");
+        juce::RectangleList<int> ink;
+        for (int y = box.getY(); y < box.getBottom(); ++y)
+            for (int x = box.getX(); x < box.getRight(); ++x)
+                if (image.getPixelAt (x, y).getBrightness() > 0.6f)
+                    ink.addWithoutMerging ({ x, y, 1, 1 });
+        return ink;
+    };
+
+    // The last glyph: a closing bracket runs most of the text's height, an ellipsis's
+    // dots sit on the baseline.
+    const auto ink = inkOf ("F Dreamy / Floaty (Whole Tone)");
+    const auto right = ink.getBounds().getRight();
+    int top = box.getBottom(), bottom = box.getY();
+    for (const auto& r : ink)
+        if (r.getX() >= right - 2)
+        {
+            top = juce::jmin (top, r.getY());
+            bottom = juce::jmax (bottom, r.getBottom());
+        }
+    EXPECT_GE (bottom - top, 12);
+    EXPECT_LE (right, box.getRight());
+    EXPECT_GE (ink.getBounds().getX(), box.getX());
+}
+
+TEST (KeyCaption, EveryKeyAndScaleFitsItsBoxAtAReadableSize)
+{
+    const auto full = getCondensedFont (20.0f, true);
+    const auto minHeight = getCondensedFont (11.0f, true).getHeight();
+
+    for (int key = 0; key < 12; ++key)
+        for (int scale = 0; scale < 27; ++scale)
+        {
+            const auto caption = getKeyScaleCaption (key, scale);
+            const auto font = fontToFitWidth (full, caption, 220.0f, minHeight);
+            EXPECT_LE (font.getStringWidthFloat (caption), 220.0f) << caption;
+            EXPECT_GT (font.getHeight(), minHeight) << caption;   // never at the floor, so never cut
+        }
 }

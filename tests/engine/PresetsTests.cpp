@@ -109,6 +109,54 @@ TEST (Presets, SaveIntoAnUnwritablePlaceFailsAndKeepsTheOldFile)
     EXPECT_TRUE (folderTarget.getChildFile ("keep").existsAsFile());
 }
 
+TEST (Presets, FileForATypedNameKeepsTheNameAndStaysInThePresetsFolder)
+{
+    TempHome home;
+    const auto folder = MirrowenAudioProcessor::getPresetsFolder();
+
+    struct Row { const char* typed; const char* file; };   // file "" = refused
+    const Row rows[] {
+        { "Foo", "Foo.vldpreset" },
+        { "Dm7.1", "Dm7.1.vldpreset" },
+        { "night drive.txt", "night drive.txt.vldpreset" },
+        { "MyPreset.vldpreset", "MyPreset.vldpreset" },
+        { "Loud.VLDPRESET", "Loud.vldpreset" },
+        { "  C#m7 / Ab  ", "C#m7  Ab.vldpreset" },
+        { "../../x", "x.vldpreset" },
+        { "..\\evil", "evil.vldpreset" },
+        { "a:b*c?\"d<e>|f", "abcdef.vldpreset" },
+        { "tab\there", "tabhere.vldpreset" },
+        { "~", "~.vldpreset" },
+        { "trailing. . .", "trailing.vldpreset" },
+        { ".hidden", "hidden.vldpreset" },
+        { "..", "" },
+        { ".", "" },
+        { "", "" },
+        { "   ", "" },
+        { "/", "" },
+        { ".vldpreset", "" },
+    };
+
+    for (const auto& row : rows)
+    {
+        const auto file = MirrowenAudioProcessor::getPresetFileForName (juce::String::fromUTF8 (row.typed));
+        SCOPED_TRACE (row.typed);
+
+        if (*row.file == 0)
+        {
+            EXPECT_EQ (file, juce::File());
+            continue;
+        }
+
+        EXPECT_EQ (file.getParentDirectory(), folder);
+        EXPECT_EQ (file.getFileName(), juce::String (row.file));
+    }
+
+    // Long names are cut, the extension kept.
+    const auto longName = MirrowenAudioProcessor::getPresetFileForName (juce::String::repeatedString ("n", 300));
+    EXPECT_EQ (longName.getFileName(), juce::String::repeatedString ("n", 120) + ".vldpreset");
+}
+
 TEST (Presets, ReadFormTolerances)
 {
     struct Row
