@@ -160,7 +160,8 @@ void MirrowenAudioProcessor::readTransport()
             if (const auto ppq = position->getPpqPosition())
             {
                 hostInformed = true;
-                if (std::isfinite (*ppq))
+                // Beyond maxGridBeats (and NaN) the engine keeps its own clocks.
+                if (std::abs (*ppq) <= maxGridBeats)
                 {
                     b.ppqValid = true;
                     b.ppqPosition = *ppq;

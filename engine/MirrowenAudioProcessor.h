@@ -7,6 +7,7 @@
 #include "engine/Orbit.h"
 #include "engine/Phrases.h"
 #include "engine/StepSequencer.h"
+#include "engine/TimingLimits.h"
 #include "theory/FactoryBanks.h"
 
 #include <array>
