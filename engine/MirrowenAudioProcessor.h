@@ -382,10 +382,13 @@ public:
     void freeAllPreviewVoices();
     void captureTake (int numSamples);
     void publishDisplayState (int numSamples);
+    // Ends a block in which the engine made nothing (bypassed, or no usable sample rate).
+    void finishSilentBlock (int numSamples);
     void renderPreview (juce::AudioBuffer<float>& buffer);
 
     // Editor queue
     void drainUiEvents();
+    void discardUiEvents();
     void handleUiEvent (const UiNoteEvent& event);
 
 private:
