@@ -11,6 +11,7 @@
 #include <limits>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -205,28 +206,34 @@ TEST (HostileTransport, EveryBlockEndsBoundedAndNothingHangsOnceTheHostIsSaneAga
         }
 }
 
-TEST (HostileTransport, AbsurdSongPositionLeavesTheGeneratorsOnTheirOwnClock)
+TEST (HostileTransport, AbsurdSongPositionLeavesArpeggiatorAndSequencerOnTheirOwnClock)
 {
     // Beyond the grid limit a position is no grid: 120 bpm at 48 kHz free-running, a
     // "1/16" step every 6000 samples from the key, as with no position at all.
-    for (const double ppq : { 1.0e19, -1.0e19, 2.0 * maxGridBeats, maxDouble })
-    {
-        SCOPED_TRACE (ppq);
-        ProcessorHarness h (48000.0, blockSize, juce::AudioProcessor::wrapperType_VST3);
-        useTriads (h);
-        h.setParam ("arpOn", 1);
-        h.setParam ("arpRate", 1);
-        auto& head = h.usePlayHead();
-        head.bpm = 120.0;
-        head.ppq = ppq;
-        head.playing = true;
+    const std::set<std::int64_t> stepTimes { 1000, 7000, 13000, 19000 };
 
-        h.noteOn (1000, 48);
-        h.processUntil (1000 + 3 * 6000 + 1);
-        EXPECT_EQ (timesOf (noteOns (h.all)), (std::vector<std::int64_t> { 1000, 7000, 13000, 19000 })) << describe (h.all);
-        EXPECT_TRUE (h->block.hostSynced);
-        EXPECT_FALSE (h->block.playingOnGrid);
-    }
+    for (const char* generator : { "arpOn", "seqOn" })
+        for (const double ppq : { 1.0e19, -1.0e19, 2.0 * maxGridBeats, maxDouble })
+        {
+            SCOPED_TRACE (std::string (generator) + " at " + std::to_string (ppq));
+            ProcessorHarness h (48000.0, blockSize, juce::AudioProcessor::wrapperType_VST3);
+            useTriads (h);
+            h.setParam (generator, 1);
+            h.setParam ("arpRate", 1);
+            h.setParam ("seqRate", 1);
+            h.setParam ("seqPattern", 7);  // every step sounds
+            auto& head = h.usePlayHead();
+            head.bpm = 120.0;
+            head.ppq = ppq;
+            head.playing = true;
+
+            h.noteOn (1000, 48);
+            h.processUntil (1000 + 3 * 6000 + 1);
+            const auto times = timesOf (noteOns (h.all));
+            EXPECT_EQ (std::set<std::int64_t> (times.begin(), times.end()), stepTimes) << describe (h.all);
+            EXPECT_TRUE (h->block.hostSynced);
+            EXPECT_FALSE (h->block.playingOnGrid);
+        }
 }
 
 TEST (HostileTransport, LongSessionPositionKeepsEveryGeneratorOnTheSampleExactGrid)
