@@ -21,7 +21,7 @@ int MirrowenAudioProcessor::getArpStepSamples() const
 
 int MirrowenAudioProcessor::stepSamplesFor (double beats) const
 {
-    return juce::jmax (1, (int) (60.0 / bpm.load (std::memory_order_relaxed) * beats * sampleRate));
+    return truncClamped (60.0 / bpm.load (std::memory_order_relaxed) * beats * sampleRate, 1, maxSampleCount);
 }
 
 void MirrowenAudioProcessor::startArp (const ChordNotes& chord, int channel, std::uint8_t velocity, int triggerNote, int offset)
@@ -55,7 +55,7 @@ void MirrowenAudioProcessor::startArp (const ChordNotes& chord, int channel, std
 
     // On the grid, the step the key landed on counts as played.
     arp.lastStep = block.playingOnGrid
-                       ? (std::int64_t) std::floor (sampleToBeat (offset) / block.arpStepBeats + 1e-9)
+                       ? gridStepAt (sampleToBeat (offset), block.arpStepBeats)
                        : noStep;
 
     arp.index = block.arpPattern == arpDown ? arp.count - 1 : 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/TimingLimits.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -29,21 +31,30 @@ struct ArpState
 // Step timing shared by the arpeggiator and the sequencer, for one block segment
 // cursor..target-1.
 
+// The grid step (of stepBeats) that holds the beat; a key there counts it as played.
+inline std::int64_t gridStepAt (double beat, double stepBeats)
+{
+    return truncClamped<std::int64_t> (std::floor (beat / stepBeats + 1e-9), noStep + 1, -noStep);
+}
+
 // On the host's grid: calls playStep (k, pos) for every step k (at beat k * stepBeats)
 // inside the segment that is later than lastStep, and records it as played.
 template <typename PlayStep>
 void playGridSteps (int cursor, int target, double samplesPerBeat, double stepBeats, double ppq,
                     std::int64_t& lastStep, PlayStep&& playStep)
 {
-    auto k = (std::int64_t) std::ceil ((cursor / samplesPerBeat + ppq) / stepBeats - 1e-9);
+    auto k = truncClamped<std::int64_t> (std::ceil ((cursor / samplesPerBeat + ppq) / stepBeats - 1e-9), noStep + 1, -noStep);
+    const double endBeat = target / samplesPerBeat + ppq - 1e-9;
 
-    for (; target / samplesPerBeat + ppq - 1e-9 > (double) k * stepBeats; ++k)
+    // More than one step per sample never happens at a usable rate and position; the
+    // bound holds whatever the numbers.
+    for (int left = target - cursor + 1; left > 0 && endBeat > (double) k * stepBeats; --left, ++k)
     {
         if (k <= lastStep)
             continue;
 
-        const auto exact = (int) std::nearbyint (((double) k * stepBeats - ppq) * samplesPerBeat);
-        playStep (k, std::clamp (exact, cursor, target - 1));
+        const double exact = std::nearbyint (((double) k * stepBeats - ppq) * samplesPerBeat);
+        playStep (k, truncClamped (exact, cursor, target - 1));
         lastStep = k;
     }
 }

@@ -161,7 +161,8 @@ void MirrowenAudioProcessor::readTransport()
             if (const auto ppq = position->getPpqPosition())
             {
                 hostInformed = true;
-                if (std::isfinite (*ppq))
+                // Beyond maxGridBeats (and NaN) the engine keeps its own clocks.
+                if (std::abs (*ppq) <= maxGridBeats)
                 {
                     b.ppqValid = true;
                     b.ppqPosition = *ppq;
@@ -337,7 +338,7 @@ void MirrowenAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
         flushPendingNoteOffs (midiOut);
         midiOut.addEvents (midiMessages, 0, -1, 0);
         copyAllEvents (midiOut, midiMessages);
-        samplePosition += numSamples;
+        finishSilentBlock (numSamples);
         return;
     }
 
@@ -410,5 +411,16 @@ void MirrowenAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buf
     midiMessages.clear();
     for (const auto metadata : midiOut)
         midiMessages.addEvent (metadata.data, metadata.numBytes, metadata.samplePosition);
-    samplePosition += buffer.getNumSamples();
+    finishSilentBlock (buffer.getNumSamples());
+}
+
+void MirrowenAudioProcessor::finishSilentBlock (int numSamples)
+{
+    // What the editor queued meanwhile is dropped, not saved up to burst out at sample 0
+    // of the next sounding block; the display shows what still sounds, which is nothing
+    // after a bypass.
+    discardUiEvents();
+    blockMask[0] = blockMask[1] = 0;
+    blockChord.count = 0;
+    publishDisplayState (numSamples);
 }

@@ -32,12 +32,13 @@ int MirrowenAudioProcessor::humanizeOffset (double spreadMs)
         return 0;
 
     const double u = random.nextFloat();
-    return (int) ((2.0 * u - 1.0) * spreadMs * 0.001 * sampleRate * amount);
+    return truncClamped ((2.0 * u - 1.0) * spreadMs * 0.001 * sampleRate * amount, -maxSampleCount, maxSampleCount);
 }
 
 int MirrowenAudioProcessor::getStrumDelaySamples() const
 {
-    return (int) ((double) paramValue (params.strumRate) * 0.09 * sampleRate);
+    // Sixteen notes' worth of it must still fit in a sample count.
+    return truncClamped ((double) paramValue (params.strumRate) * 0.09 * sampleRate, 0, maxSampleCount / 16);
 }
 
 //==============================================================================
@@ -111,7 +112,7 @@ void MirrowenAudioProcessor::triggerChord (const ChordNotes& chord, int triggerN
         {
             int delay = 0;
             if (i > 0 && amount > 0.05f)
-                delay = (int) ((double) random.nextFloat() * amount * 0.012 * sampleRate);
+                delay = truncClamped ((double) random.nextFloat() * amount * 0.012 * sampleRate, 0, maxSampleCount);
 
             const auto v = humanizeVelocity (velocity);
 

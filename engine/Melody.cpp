@@ -127,12 +127,12 @@ void MirrowenAudioProcessor::renderPhrases (juce::MidiBuffer& target, int numSam
         while (phrase.nextIndex < phrase.count)
         {
             const auto& p = phrase.notes[phrase.nextIndex];
-            const int startS = (int) (p.start * spb);
+            const int startS = truncClamped (p.start * spb, 0, maxSampleCount);
 
             if (startS >= end)
                 break;
 
-            const int offS = (int) ((p.start + p.length) * spb);
+            const int offS = truncClamped ((p.start + p.length) * spb, 0, maxSampleCount);
 
             if (phrase.soundingCount < maxPatternNotes)
             {

@@ -117,7 +117,7 @@ void MirrowenAudioProcessor::changeProgramName (int, const juce::String&) {}
 
 bool MirrowenAudioProcessor::hasUsableSampleRate() const
 {
-    return sampleRate > 0.0 && std::isfinite (sampleRate);
+    return sampleRate >= minUsableSampleRate && sampleRate <= maxUsableSampleRate;
 }
 
 bool MirrowenAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

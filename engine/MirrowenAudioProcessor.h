@@ -7,6 +7,7 @@
 #include "engine/Orbit.h"
 #include "engine/Phrases.h"
 #include "engine/StepSequencer.h"
+#include "engine/TimingLimits.h"
 #include "theory/FactoryBanks.h"
 
 #include <array>
@@ -399,10 +400,13 @@ public:
     void freeAllPreviewVoices();
     void captureTake (int numSamples);
     void publishDisplayState (int numSamples);
+    // Ends a block in which the engine made nothing (bypassed, or no usable sample rate).
+    void finishSilentBlock (int numSamples);
     void renderPreview (juce::AudioBuffer<float>& buffer);
 
     // Editor queue
     void drainUiEvents();
+    void discardUiEvents();
     void handleUiEvent (const UiNoteEvent& event);
 
 private:

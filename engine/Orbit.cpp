@@ -3,7 +3,6 @@
 #include "theory/Scales.h"
 
 #include <cmath>
-#include <limits>
 
 namespace
 {
@@ -32,16 +31,6 @@ float clampVelocity (float velocity)
     return velocity < 0.05f ? 0.05f : juce::jmin (velocity, 1.0f);
 }
 
-// Offsets and lengths are computed in doubles; clamp before converting so that no
-// out-of-range value is ever cast to int.
-int truncToInt (double value, int lo, int hi)
-{
-    if (! (value > (double) lo))
-        return lo;
-    if (value >= (double) hi)
-        return hi;
-    return (int) value;
-}
 } // namespace
 
 void MirrowenAudioProcessor::getPlanets (Orbital::Planet out[8]) const
@@ -133,7 +122,7 @@ void MirrowenAudioProcessor::runOrbit (int numSamples)
         rebuildOrbitPoolFromScale (key, scale);
 
     const int lastOffset = juce::jmax (numSamples - 1, 0);
-    const int minLength = (int) (sampleRate * 0.03);
+    const int minLength = truncClamped (sampleRate * 0.03, 0, maxSampleCount);
 
     for (int i = 0; i < numPlanets; ++i)
     {
@@ -149,8 +138,8 @@ void MirrowenAudioProcessor::runOrbit (int numSamples)
         const float velocity = planet.velocity.load (std::memory_order_relaxed);
 
         const int length = juce::jmax (minLength,
-                                       truncToInt (juce::jmin (1.0, 0.6 * period) / rate * 60.0 / tempo * sampleRate, 0,
-                                                   std::numeric_limits<int>::max()));
+                                       truncClamped (juce::jmin (1.0, 0.6 * period) / rate * 60.0 / tempo * sampleRate, 0,
+                                                     maxSampleCount));
 
         double k = std::ceil (start / period + phase - fireTolerance);
         int kept = 0;
@@ -178,7 +167,7 @@ void MirrowenAudioProcessor::runOrbit (int numSamples)
             if (orbitNoteOffCount >= maxOrbitNoteOffs)
                 continue;
 
-            const int offset = truncToInt ((t - start) / rate * 60.0 / tempo * sampleRate, 0, lastOffset);
+            const int offset = truncClamped ((t - start) / rate * 60.0 / tempo * sampleRate, 0, lastOffset);
             orbitNoteOffs[orbitNoteOffCount++] = { (int) note, 1, blockStart + offset + length };
 
             const int v = juce::jlimit (1, 127, (int) (velocity * 127.0f));

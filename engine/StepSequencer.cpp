@@ -38,7 +38,7 @@ void MirrowenAudioProcessor::startSeq (const ChordNotes& chord, int channel, std
     if (block.playingOnGrid)
     {
         // Start on the pattern step that the song position selects, at once.
-        const auto k = (std::int64_t) std::floor (sampleToBeat (offset) / block.seqStepBeats + 1e-9);
+        const auto k = gridStepAt (sampleToBeat (offset), block.seqStepBeats);
         seq.lastStep = k;
         seqStep (wrapStep (k), offset);
     }

@@ -48,6 +48,11 @@ void MirrowenAudioProcessor::drainUiEvents()
     uiEventFifo.finishedRead (size1 + size2);
 }
 
+void MirrowenAudioProcessor::discardUiEvents()
+{
+    uiEventFifo.finishedRead (uiEventFifo.getNumReady());
+}
+
 void MirrowenAudioProcessor::handleUiEvent (const UiNoteEvent& event)
 {
     if (event.direct)

@@ -1,4 +1,5 @@
 #include "tests/support/ProcessorHarness.h"
+#include "tests/support/Realtime.h"
 
 #include <gtest/gtest.h>
 
@@ -71,4 +72,65 @@ TEST (UiQueue, EventsWaitWhileNoBlockRunsAndAreHandledInOrder)
     const auto out = h.processBlock();
     EXPECT_EQ (describe (out), "on 60 @0 v127 ch1\noff 60 @0 ch1\non 62 @0 v127 ch1\n");
     EXPECT_EQ (h->uiEventFifo.getNumReady(), 0);
+}
+
+TEST (UiQueue, SilentBlocksDropQueuedNotesAndPublishThatNothingSounds)
+{
+    struct SilentCase
+    {
+        const char* what;
+        void (*silentBlock) (ProcessorHarness&);
+        void (*resume) (ProcessorHarness&);
+    };
+    const SilentCase cases[] = {
+        { "bypassed",
+          [] (ProcessorHarness& h)
+          {
+              juce::AudioBuffer<float> audio (2, 512);
+              juce::MidiBuffer midi;
+              midi.ensureSize (MirrowenAudioProcessor::midiBufferReserve);
+              runRealtime ([&] { h->processBlockBypassed (audio, midi); });
+          },
+          [] (ProcessorHarness&) {} },
+        { "no usable sample rate",
+          [] (ProcessorHarness& h)
+          {
+              h->prepareToPlay (0.0, 512);
+              h.processBlock();
+          },
+          [] (ProcessorHarness& h) { h->prepareToPlay (48000.0, 512); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ProcessorHarness h;
+        auto& p = h.processor();
+
+        // Pad 0 held from the editor: its notes and the pad are lit.
+        p.queueNoteOn (48, 0.8f);
+        ASSERT_FALSE (noteOns (h.processBlock()).empty());
+        ASSERT_NE (p.soundingNoteMask[0].load() | p.soundingNoteMask[1].load(), 0u);
+        ASSERT_EQ (p.heldPadMask.load(), 1);
+
+        // The first silent block ends the pad's notes and the display goes dark.
+        c.silentBlock (h);
+        EXPECT_EQ (p.soundingNoteMask[0].load() | p.soundingNoteMask[1].load(), 0u);
+        EXPECT_EQ (p.heldPadMask.load(), 0);
+
+        // Presses made meanwhile are dropped, not saved up for later.
+        p.queueNoteOff (48);
+        p.queueNoteOn (50, 0.8f);
+        p.queueNoteOn (52, 0.8f);
+        p.queueDirectNoteOn (64, 0.75f);
+        c.silentBlock (h);
+        EXPECT_EQ (p.uiEventFifo.getNumReady(), 0);
+        EXPECT_EQ (p.soundingNoteMask[0].load() | p.soundingNoteMask[1].load(), 0u);
+        EXPECT_EQ (p.heldPadMask.load(), 0);
+
+        c.resume (h);
+        const auto after = h.processBlocks (20);
+        EXPECT_TRUE (noteOns (after).empty()) << describe (after);
+        EXPECT_EQ (p.soundingNoteMask[0].load() | p.soundingNoteMask[1].load(), 0u);
+    }
 }
