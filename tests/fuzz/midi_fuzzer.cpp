@@ -40,9 +40,7 @@ bool wellFormed (const std::vector<ChordSlot>& chords)
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    session = new vfuzz::Session();
-    if (const auto dir = vfuzz::Session::seedFolder(); dir != juce::File())
-        writeSeeds (dir);
+    session = vfuzz::Session::start (writeSeeds);
     return 0;
 }
 
