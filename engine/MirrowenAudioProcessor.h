@@ -162,9 +162,13 @@ public:
     int getEditorWidth() const;
     void setEditorWidth (int width);
 
-    // Limits for outside input: host state blocks, preset files, XML nesting.
+    // Limits for outside input: host state blocks, preset files, dropped MIDI files, XML nesting.
     static constexpr int maxStateBytes = 8 << 20;
     static constexpr int maxPresetFileBytes = 1 << 20;
+    // Chord progressions weigh a few kilobytes and whole arranged songs rarely reach
+    // one megabyte; this leaves room for any real file while a file at the limit is
+    // still read well within a second.
+    static constexpr int maxMidiFileBytes = 16 << 20;
     static constexpr int maxXmlDepth = 8;
 
     bool tryLoadUserPreset (int index);  // false when the file could not be read as a preset

@@ -19,8 +19,14 @@ void MirrowenAudioProcessor::applySlots (const ChordSlot* source, int count, con
         for (int i = 0; i < numPads; ++i)
             slots[i] = (source != nullptr && i < count) ? source[i] : ChordSlot {};
 
+    // A pad plays and shows only what it can hold; longer lists from files would make
+    // every refresh and export of the pad pay for notes never heard.
     for (int i = 0; i < numPads; ++i)
+    {
+        if (slots[i].notes.size() > (size_t) maxPadNotes)
+            slots[i].notes.resize ((size_t) maxPadNotes);
         publishPadToAudio (i);
+    }
 
     customLabel = label;
     slotsCustom = custom;

@@ -234,15 +234,24 @@ Orbital::Planet readPlanet (const juce::ValueTree& t)
 //==============================================================================
 std::vector<int> MirrowenAudioProcessor::parseStoredNotes (const juce::String& text)
 {
+    // A pad holds at most maxPadNotes, so reading stops there however long the text is.
     std::vector<int> notes;
-    juce::StringArray tokens;
-    tokens.addTokens (text, " \n\r\t", {});
+    auto isSeparator = [] (juce::juce_wchar c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; };
+    auto p = text.getCharPointer();
 
-    for (const auto& t : tokens)
+    while (! p.isEmpty() && notes.size() < (size_t) maxPadNotes)
     {
-        if (t.isEmpty())
+        if (isSeparator (*p))
+        {
+            ++p;
             continue;
-        const int n = readInt (t);
+        }
+
+        const auto start = p;
+        while (! p.isEmpty() && ! isSeparator (*p))
+            ++p;
+
+        const int n = readInt (juce::String (start, p));
         if (n >= 1 && n <= 127)
             notes.push_back (n);
     }

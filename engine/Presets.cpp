@@ -1,12 +1,8 @@
 #include "engine/MirrowenAudioProcessor.h"
 
-#include <algorithm>
+#include "engine/RegularFile.h"
 
-#if JUCE_LINUX || JUCE_MAC || JUCE_BSD
- #include <fcntl.h>
- #include <sys/stat.h>
- #include <unistd.h>
-#endif
+#include <algorithm>
 
 namespace
 {
@@ -50,46 +46,11 @@ bool isPresetRoot (const juce::XmlElement& root)
         || root.getTagName().equalsIgnoreCase ("MIRROWEN_PRESET");
 }
 
-// Reads a preset file's text only when it is a regular file of sane size: a listed
-// name may be a FIFO or a device, which must not block or flood the message thread.
+// A listed name may be a FIFO, a device or a huge file; only a sane regular file is read.
 bool readPresetText (const juce::String& path, juce::String& text)
 {
-#if JUCE_LINUX || JUCE_MAC || JUCE_BSD
-    const int fd = ::open (path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-
-    struct stat info {};
-    bool ok = ::fstat (fd, &info) == 0 && S_ISREG (info.st_mode)
-           && info.st_size <= (off_t) MirrowenAudioProcessor::maxPresetFileBytes;
-
     juce::MemoryBlock data;
-    if (ok)
-    {
-        data.setSize ((size_t) info.st_size);
-        size_t done = 0;
-
-        while (done < data.getSize())
-        {
-            const auto n = ::read (fd, static_cast<char*> (data.getData()) + done, data.getSize() - done);
-            if (n <= 0)
-                break;
-            done += (size_t) n;
-        }
-
-        data.setSize (done);
-    }
-
-    ::close (fd);
-#else
-    const juce::File file (path);
-    bool ok = file.existsAsFile() && file.getSize() <= MirrowenAudioProcessor::maxPresetFileBytes;
-    juce::MemoryBlock data;
-    if (ok)
-        ok = file.loadFileAsData (data) && data.getSize() <= (size_t) MirrowenAudioProcessor::maxPresetFileBytes;
-#endif
-
-    if (! ok)
+    if (! readRegularFile (path, MirrowenAudioProcessor::maxPresetFileBytes, data))
         return false;
 
     text = juce::String::createStringFromData (data.getData(), (int) data.getSize());

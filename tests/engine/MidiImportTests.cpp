@@ -1,8 +1,16 @@
+#include "tests/engine/TempHome.h"
 #include "tests/support/ProcessorHarness.h"
+#include "tests/support/SmfBytes.h"
 
 #include "theory/ChordNaming.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace vtest;
 
@@ -157,6 +165,10 @@ TEST (MidiImport, FindsChordsInFilesAndStoresThemForTheKey)
           { { "C", { 60, 64, 67 } } } },
         { "tracks and channels merged", { { { 0, 60, 100, 1, 0 }, { 0, 67, 100, 1, 0 }, { 10, 64, 90, 10, 1 } } }, 0, 1,
           { { "C", { 60, 64, 67 } } } },
+        { "a chord of fourteen notes keeps the twelve a pad holds",
+          { chordAt (0, { 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61 }) }, 0, 1,
+          { { chordNameFromNotes ({ 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61 }, -1, false),
+              { 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59 } } } },
         { "chord pushed out of range keeps its name", { join ({ chordAt (0, { 20, 24, 27 }), chordAt (960, c) }) }, 0, 4,
           { { "G#", {} }, { "C", { 24, 28, 31 } } } },
         { "SMPTE time format", { chordAt (0, c), true }, 0, 1, {} },
@@ -260,4 +272,214 @@ TEST (MidiImport, ExportedProgressionImportsBackToTheSamePads)
     expectSlots (h.processor(), { std::begin (song), std::end (song) });
     EXPECT_EQ (h->customLabel, file.getFileNameWithoutExtension());
     file.deleteFile();
+}
+
+//==============================================================================
+namespace
+{
+using Bytes = SmfBytes::Bytes;
+
+// C E G at tick 0, then F A C a bar later.
+Bytes twoChords()
+{
+    return trackEvents ({ { 0, { 0x90, 60, 100 } }, { 0, { 64, 100 } }, { 0, { 67, 100 } },
+                          { 3840, { 65, 100 } }, { 0, { 69, 100 } }, { 0, { 72, 100 } } });
+}
+
+const std::vector<ChordSlot> cAndF { { "C", { 60, 64, 67 } }, { "F", { 65, 69, 72 } } };
+
+struct FileCase
+{
+    const char* label;
+    Bytes bytes;
+    std::int64_t size = -1;  // the file is cut or extended with zeros to this size
+};
+
+juce::File writeCase (const TempHome& home, const FileCase& c)
+{
+    const auto f = home.folder().getChildFile ("case.mid");
+    EXPECT_TRUE (f.replaceWithData (c.bytes.data(), c.bytes.size()));
+    if (c.size >= 0)
+        EXPECT_EQ (::truncate (f.getFullPathName().toRawUTF8(), (off_t) c.size), 0);
+    return f;
+}
+
+// The start of a valid file of `total` bytes (2 to 256 MB): its one track ends in a
+// text event whose body, the zeros that extending the file adds, runs to the end of the file.
+Bytes startOfFileOfSize (std::int64_t total)
+{
+    auto events = twoChords();
+    events.resize (events.size() - 4);  // no end-of-track: the text event ends the track
+    const auto textBytes = (std::uint32_t) (total - 14 - 8 - (std::int64_t) events.size() - 3 - 4);
+    events.insert (events.end(), { 0x00, 0xff, 0x01 });
+    SmfBytes::appendVarLen (events, textBytes);
+
+    SmfBytes smf;
+    smf.header (0, 1, 960).chunk ("MTrk", events, (std::int64_t) events.size() + textBytes);
+    return smf.bytes;
+}
+
+// Everything a refused import must leave alone.
+struct Untouched
+{
+    explicit Untouched (ProcessorHarness& harness) : h (harness), state (h->apvts.state.toXmlString()) {}
+
+    void check()
+    {
+        expectSlots (h.processor(), { std::begin (before), std::end (before) });
+        EXPECT_EQ (h->customLabel, "Before");
+        EXPECT_FALSE (h->slotsCustom);
+        EXPECT_FALSE (h->hasSnapshot);
+        EXPECT_EQ (modeOf (h), 0.0f);
+        EXPECT_EQ (h->apvts.state.toXmlString(), state);
+    }
+
+    ProcessorHarness& h;
+    juce::String state;
+};
+} // namespace
+
+TEST (MidiImport, FifoNamedLikeAMidiFileIsRefusedInsteadOfBlocking)
+{
+    TempHome home;
+    const auto fifo = home.folder().getChildFile ("x.mid");
+    ASSERT_EQ (mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+
+    ProcessorHarness h;
+    prepare (h, 0, 1);
+    Untouched untouched (h);
+
+    // Should the reader wait for a writer, this one turns up after a while with a file,
+    // so that the test ends and fails instead of hanging.
+    std::atomic<bool> done { false }, rescued { false };
+    std::thread writer ([&]
+    {
+        for (int i = 0; i < 100 && ! done; ++i)
+            std::this_thread::sleep_for (std::chrono::milliseconds (50));
+        if (done)
+            return;
+
+        rescued = true;
+        SmfBytes smf;
+        smf.header (0, 1, 960).track (twoChords());
+        const int fd = ::open (fifo.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+        {
+            [[maybe_unused]] auto written = ::write (fd, smf.bytes.data(), smf.bytes.size());
+            ::close (fd);
+        }
+    });
+
+    const bool ok = h->importMidiFileToSlots (fifo);
+    done = true;
+    writer.join();
+
+    EXPECT_FALSE (rescued) << "the import waited for a writer";
+    EXPECT_FALSE (ok);
+    untouched.check();
+}
+
+TEST (MidiImport, HostileFilesAreRefusedAndChangeNothing)
+{
+    const auto file = [] (int format, int tracks, std::initializer_list<Bytes> trackChunks)
+    {
+        SmfBytes smf;
+        smf.header (format, tracks, 960);
+        for (const auto& t : trackChunks)
+            smf.track (t);
+        return smf.bytes;
+    };
+
+    const auto whole = file (0, 1, { twoChords() });
+    const auto cut = Bytes (whole.begin(), whole.end() - 6);
+
+    const FileCase cases[] {
+        { "track cut short", cut },
+        { "declared second track missing", file (1, 2, { twoChords() }) },
+        { "header cut short", Bytes (whole.begin(), whole.begin() + 12) },
+        { "header shorter than six bytes", SmfBytes().header (0, 1, 960, 4).track (twoChords()).bytes },
+        { "format 0 declaring two tracks", file (0, 2, { twoChords(), twoChords() }) },
+        { "format 3", file (3, 1, { twoChords() }) },
+        { "no header", SmfBytes().track (twoChords()).bytes },
+        { "one byte over the size limit", startOfFileOfSize (MirrowenAudioProcessor::maxMidiFileBytes + 1),
+          (std::int64_t) MirrowenAudioProcessor::maxMidiFileBytes + 1 },
+        { "a huge sparse file", whole, std::int64_t (4) << 30 },
+    };
+
+    TempHome home;
+    for (const auto& tc : cases)
+    {
+        SCOPED_TRACE (tc.label);
+        const auto f = writeCase (home, tc);
+        ProcessorHarness h;
+        prepare (h, 0, 1);
+        Untouched untouched (h);
+
+        EXPECT_TRUE (MirrowenAudioProcessor::readMidiFileChords (f).empty());
+        EXPECT_FALSE (h->importMidiFileToSlots (f));
+        untouched.check();
+    }
+
+    // A folder named like a MIDI file is no file either.
+    const auto folder = home.folder().getChildFile ("folder.mid");
+    ASSERT_TRUE (folder.createDirectory());
+    ProcessorHarness h;
+    prepare (h, 0, 1);
+    Untouched untouched (h);
+    EXPECT_FALSE (h->importMidiFileToSlots (folder));
+    untouched.check();
+}
+
+TEST (MidiImport, ChunksAfterTheDeclaredTracksAndOtherLayoutsStillImport)
+{
+    const auto oneTrack = [] { SmfBytes smf; smf.header (0, 1, 960).track (twoChords()); return smf; };
+    const Bytes alien { 'a', 'b', 'c', 'd', 0, 1, 2 };
+
+    SmfBytes riff;
+    const auto inner = oneTrack().bytes;
+    riff.chunk ("RIFF", {}, (std::int64_t) inner.size() + 12).raw ({ 'R', 'M', 'I', 'D' }).chunk ("data", inner);
+
+    const FileCase cases[] {
+        { "zero padding after the track", oneTrack().raw (Bytes (100, 0)).bytes },
+        { "padding shorter than a chunk header", oneTrack().raw ({ 0, 0, 0 }).bytes },
+        { "unknown chunk after the track", oneTrack().chunk ("XFIH", alien).bytes },
+        { "second track beyond the declared one", oneTrack().track (trackEvents ({ { 0, { 0x90, 40, 100 } } })).bytes },
+        { "unknown chunk before the track", SmfBytes().header (0, 1, 960).chunk ("XFIH", alien).track (twoChords()).bytes },
+        { "header longer than six bytes", SmfBytes().header (0, 1, 960, 10).track (twoChords()).bytes },
+        { "wrapped in a RIFF file", riff.bytes },
+        { "exactly at the size limit", startOfFileOfSize (MirrowenAudioProcessor::maxMidiFileBytes),
+          (std::int64_t) MirrowenAudioProcessor::maxMidiFileBytes },
+    };
+
+    TempHome home;
+    for (const auto& tc : cases)
+    {
+        SCOPED_TRACE (tc.label);
+        const auto f = writeCase (home, tc);
+        ProcessorHarness h;
+        prepare (h, 0, 1);
+        ASSERT_TRUE (h->importMidiFileToSlots (f));
+        expectSlots (h.processor(), cAndF);
+    }
+}
+
+TEST (MidiImport, NoteOnWithACorruptDataByteIsNoNote)
+{
+    // A data byte of 0x80 or above, as the note or as the velocity, with and without
+    // running status; each such event still takes its two bytes, so the events after
+    // it read as before.
+    const auto events = trackEvents ({
+        { 0, { 0x90, 60, 100 } }, { 0, { 0x90, 0xb0, 100 } }, { 0, { 64, 0xa0 } }, { 0, { 67, 100 } },
+        { 0, { 0x90, 0xec, 0x7f } }, { 0, { 0x90, 108, 0x80 } },
+        { 3840, { 0x90, 65, 100 } }, { 0, { 69, 100 } }, { 0, { 72, 100 } },
+    });
+
+    TempHome home;
+    const auto f = home.folder().getChildFile ("corrupt.mid");
+    ASSERT_TRUE (SmfBytes().header (0, 1, 960).track (events).writeTo (f));
+
+    ProcessorHarness h;
+    prepare (h, 0, 1);
+    ASSERT_TRUE (h->importMidiFileToSlots (f));
+    expectSlots (h.processor(), { named ({ 60, 67 }), { "F", { 65, 69, 72 } } });
 }

@@ -313,7 +313,7 @@ TEST (Pads, AudioCopyHoldsAtMostTwelveNotesPerPad)
     big[1].notes = { 72, 60 };
 
     h->applySlots (big, 2, "Big", true);
-    EXPECT_EQ (h->slots[0].notes.size(), 15u);  // the slot keeps what it was given
+    EXPECT_EQ (h->slots[0].notes, std::vector<int> (big[0].notes.begin(), big[0].notes.begin() + 12));  // what it plays
     EXPECT_EQ (h->padNoteCountsAudio[0].load(), 12);
     EXPECT_EQ (h->padNotesAudio[0][11].load(), 51);
     EXPECT_EQ (h->padNoteCountsAudio[1].load(), 2);

@@ -308,6 +308,19 @@ TEST (PluginState, RestoredPadPropertiesDecideBetweenStoredPadsAndPresets)
     expectSlot (h->slots[6], "C", { 60 });
 }
 
+TEST (PluginState, RestoredNoteListOfAMillionNotesKeepsTheTwelveAPadHolds)
+{
+    std::string notes = "0 200 ";
+    for (int i = 0; i < 1000000; ++i)
+        notes += std::to_string (36 + i % 80) + ' ';
+
+    ProcessorHarness h;
+    restore (h, treeBlock (" slotsCustom=\"1\"", "<SLOTS>" + slotXml ("C", notes.c_str()) + "</SLOTS>"));
+
+    expectSlot (h->slots[0], "C", { 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47 });
+    EXPECT_EQ (h->getPadChord (0).notes.size(), 12u);
+}
+
 TEST (PluginState, RestoredStateNamingAUserPresetLoadsItFromTheFreshList)
 {
     TempHome home;

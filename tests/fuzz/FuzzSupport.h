@@ -48,6 +48,15 @@ struct Session
         return dir.isNotEmpty() ? juce::File (dir) : juce::File();
     }
 
+    // The session of a whole run; the seeds are written when run-fuzz.sh asks for them.
+    static Session* start (void (*writeSeeds) (const juce::File&))
+    {
+        auto* session = new Session();
+        if (const auto dir = seedFolder(); dir != juce::File())
+            writeSeeds (dir);
+        return session;
+    }
+
     static constexpr int blockSize = 256;
     juce::File homeDir;
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juce_;

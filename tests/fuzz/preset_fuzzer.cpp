@@ -47,9 +47,7 @@ bool samePads (const MirrowenAudioProcessor& a, const ChordSlot (&expected)[Mirr
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    session = new vfuzz::Session();
-    if (const auto dir = vfuzz::Session::seedFolder(); dir != juce::File())
-        writeSeeds (dir);
+    session = vfuzz::Session::start (writeSeeds);
     MirrowenAudioProcessor::getPresetsFolder().createDirectory();
     return 0;
 }

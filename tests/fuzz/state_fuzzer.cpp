@@ -39,9 +39,7 @@ void writeSeeds (const juce::File& dir)
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    session = new vfuzz::Session();
-    if (const auto dir = vfuzz::Session::seedFolder(); dir != juce::File())
-        writeSeeds (dir);
+    session = vfuzz::Session::start (writeSeeds);
     return 0;
 }
 

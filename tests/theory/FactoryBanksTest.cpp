@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <set>
 #include <thread>
 
@@ -50,13 +51,25 @@ TEST (FactoryBanks, ContentChecksum)
     long rootSum = 0, qualitySum = 0, noteSum = 0;
     std::set<int> qualitiesSeen;
 
-    for (const auto& bank : getFactoryBanks())
-        for (const auto& preset : bank.presets)
+    // The sums miss swapped pads or a +1 here and a -1 there; this hash over bank,
+    // preset, pad, root and quality in order does not.
+    std::uint64_t hash = 14695981039346656037ull;
+    auto mix = [&hash] (int value)
+    {
+        hash ^= (std::uint64_t) value;
+        hash *= 1099511628211ull;
+    };
+
+    const auto& banks = getFactoryBanks();
+    for (size_t b = 0; b < banks.size(); ++b)
+        for (size_t p = 0; p < banks[b].presets.size(); ++p)
         {
+            const auto& preset = banks[b].presets[p];
             ++presets;
 
-            for (const auto& slot : preset.slots)
+            for (int pad = 0; pad < 7; ++pad)
             {
+                const auto& slot = preset.slots[pad];
                 ++pairs;
                 ASSERT_FALSE (slot.notes.empty()) << preset.name;
 
@@ -74,6 +87,9 @@ TEST (FactoryBanks, ContentChecksum)
 
                 ASSERT_GE (quality, 0) << preset.name << " " << slot.name;
                 qualitySum += quality;
+
+                for (const int v : { (int) b, (int) p, pad, root, quality })
+                    mix (v);
                 qualitiesSeen.insert (quality);
 
                 for (auto n : slot.notes)
@@ -90,6 +106,7 @@ TEST (FactoryBanks, ContentChecksum)
     EXPECT_EQ (qualitySum, 8175);
     EXPECT_EQ (noteCount, 2912);
     EXPECT_EQ (noteSum, 169360);
+    EXPECT_EQ (hash, 0x0c7d1de7acce3b4full);
 
     for (int q = 0; q < 30; ++q)
         EXPECT_EQ (qualitiesSeen.count (q), 1u) << "quality " << q << " unused";

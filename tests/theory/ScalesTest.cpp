@@ -25,6 +25,51 @@ TEST (Scales, TableRowsAscendFromZeroAndMatchTheirCount)
     }
 }
 
+// Every row whole: name, count and tones, so a slip in any one of them shows.
+TEST (Scales, EveryRowHoldsItsTones)
+{
+    const struct { const char* name; int count; int intervals[8]; } table[] =
+    {
+        { "Pop / Bright (Major)", 7, { 0, 2, 4, 5, 7, 9, 11 } },
+        { "Sad Pop (Natural Minor)", 7, { 0, 2, 3, 5, 7, 8, 10 } },
+        { "Dark Jazz (Harmonic Minor)", 7, { 0, 2, 3, 5, 7, 8, 11 } },
+        { "Jazz / Smooth (Melodic Minor)", 7, { 0, 2, 3, 5, 7, 9, 11 } },
+        { "R&B / Neo-Soul (Dorian)", 7, { 0, 2, 3, 5, 7, 9, 10 } },
+        { "Metal / Dark (Phrygian)", 7, { 0, 1, 3, 5, 7, 8, 10 } },
+        { "Gospel / Uplifting (Lydian)", 7, { 0, 2, 4, 6, 7, 9, 11 } },
+        { "Funk / Dominant (Mixolydian)", 7, { 0, 2, 4, 5, 7, 9, 10 } },
+        { "Grunge / Doom (Locrian)", 7, { 0, 1, 3, 5, 6, 8, 10 } },
+        { "Latin / Flamenco (Phrygian Dom)", 7, { 0, 1, 4, 5, 7, 8, 10 } },
+        { "Exotic / Gypsy (Hungarian Min)", 7, { 0, 2, 3, 6, 7, 8, 11 } },
+        { "Bebop / Swing (Bebop Dom)", 8, { 0, 2, 4, 5, 7, 9, 10, 11 } },
+        { "Arabic / Byzantine (Dbl Harmonic)", 7, { 0, 1, 4, 5, 7, 8, 11 } },
+        { "Mysterious / Film (Enigmatic)", 7, { 0, 1, 4, 6, 8, 10, 11 } },
+        { "Fusion / Prog (Lydian Dom)", 7, { 0, 2, 4, 6, 7, 9, 10 } },
+        { "Tension / Outside (Altered)", 7, { 0, 1, 3, 4, 6, 8, 10 } },
+        { "Classical Dark (Neapolitan Min)", 7, { 0, 1, 3, 5, 7, 8, 11 } },
+        { "Cinematic (Neapolitan Maj)", 7, { 0, 1, 3, 5, 7, 9, 11 } },
+        { "Persian / Eastern", 7, { 0, 1, 4, 5, 6, 8, 11 } },
+        { "Happy / Bright (Penta Maj)", 5, { 0, 2, 4, 7, 9 } },
+        { "Lo-Fi / Chill (Penta Min)", 5, { 0, 3, 5, 7, 10 } },
+        { "Blues / Gritty", 6, { 0, 3, 5, 6, 7, 10 } },
+        { "Dreamy / Floaty (Whole Tone)", 6, { 0, 2, 4, 6, 8, 10 } },
+        { "Japanese / Zen (Hirajoshi)", 5, { 0, 2, 3, 7, 8 } },
+        { "Japanese / Dark (In Sen)", 5, { 0, 1, 5, 7, 10 } },
+        { "Deep Blues / Moody (Min Blues)", 6, { 0, 3, 5, 6, 7, 10 } },
+        { "Gospel Blues (Maj Blues)", 6, { 0, 2, 3, 4, 7, 9 } },
+    };
+
+    ASSERT_EQ (numScaleDefinitions, 27);
+    for (int s = 0; s < numScaleDefinitions; ++s)
+    {
+        SCOPED_TRACE (s);
+        EXPECT_STREQ (getScaleName (s), table[s].name);
+        EXPECT_EQ (scaleDefinitions[s].count, table[s].count);
+        for (int i = 0; i < 8; ++i)
+            EXPECT_EQ (scaleDefinitions[s].intervals[i], table[s].intervals[i]) << "tone " << i;
+    }
+}
+
 TEST (Scales, NamesAndUnknownIndices)
 {
     const struct { int scale; const char* name; } cases[] =
