@@ -311,6 +311,7 @@ void MirrowenAudioProcessor::routeEvent (const juce::uint8* data, int numBytes, 
         // Everything ends here, but never before a note-on already written in this block.
         const int pos = juce::jmax (offset, latestNoteOnPos);
         sendAllNotesOff (midiOut, pos);
+        passedNotes[channel - 1][0] = passedNotes[channel - 1][1] = 0;
         addOutputEvent (midiOut, data, numBytes, pos);
     }
     else
@@ -337,6 +338,7 @@ void MirrowenAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
         latestNoteOnPos = 0;
         flushPendingNoteOffs (midiOut);
         midiOut.addEvents (midiMessages, 0, -1, 0);
+        notePassedThrough (midiMessages);
         copyAllEvents (midiOut, midiMessages);
         finishSilentBlock (numSamples);
         return;
@@ -406,6 +408,7 @@ void MirrowenAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buf
     latestNoteOnPos = 0;
     flushPendingNoteOffs (midiOut);
     sendAllNotesOff (midiOut, 0);
+    notePassedThrough (midiMessages);
     for (const auto metadata : midiMessages)
         addOutputEvent (midiOut, metadata.data, metadata.numBytes, juce::jmax (0, metadata.samplePosition));
     midiMessages.clear();

@@ -280,6 +280,9 @@ public:
     std::uint8_t noteRefCounts[16][128] {};
     // Absolute sample time of the last note-on written for each channel and note.
     std::int64_t noteOnTimes[16][128] {};
+    // Notes the host started while the engine stood aside (bypassed or without a usable
+    // rate): they went out uncounted, and their note-off must still reach the wire.
+    std::uint64_t passedNotes[16][2] {};
 
     // Inside a block the sources ask for notes out of sample order (the orbit and the
     // phrases plan the whole block first), so their requests wait, sorted by position,
@@ -362,6 +365,8 @@ public:
     void settleNotes (int upTo);
     // Counts one request and writes what the wire needs for it.
     void putNote (juce::MidiBuffer& target, const NoteRequest& request);
+    void notePassedThrough (const juce::MidiBuffer& hostEvents);
+    bool takePassedNote (int channel, int note);
     void clearOutput();
     int midiOutLastTime = 0;
     int midiOutTrackedSize = 0;

@@ -129,9 +129,14 @@ void MirrowenAudioProcessor::putNote (juce::MidiBuffer& target, const NoteReques
             return;
         }
 
-        // Nothing sounds: a note-off now would stand on the wire without its note-on.
+        // Nothing sounds: a note-off now would stand on the wire without its note-on,
+        // unless the host's own note-on passed while the engine stood aside.
         if (count == 0)
+        {
+            if (takePassedNote (ch, note))
+                writeNoteOff (target, ch, note, pos);
             return;
+        }
 
         count = 0;
         writeNoteOff (target, ch, note, pos);
@@ -141,6 +146,9 @@ void MirrowenAudioProcessor::putNote (juce::MidiBuffer& target, const NoteReques
 
     auto& onTime = noteOnTimes[ch - 1][note];
     const auto time = samplePosition + pos;
+
+    if (count == 0 && takePassedNote (ch, note))
+        writeNoteOff (target, ch, note, pos);
 
     if (count > 0)
     {
@@ -166,6 +174,36 @@ void MirrowenAudioProcessor::putNote (juce::MidiBuffer& target, const NoteReques
 
     if (internalSoundOn.load (std::memory_order_relaxed))
         startPreviewVoice (ch, note, (float) r.velocity / 127.0f);
+}
+
+bool MirrowenAudioProcessor::takePassedNote (int channel, int note)
+{
+    auto& word = passedNotes[channel - 1][note >> 6];
+    const auto bit = std::uint64_t (1) << (note & 63);
+    const bool passed = (word & bit) != 0;
+    word &= ~bit;
+    return passed;
+}
+
+void MirrowenAudioProcessor::notePassedThrough (const juce::MidiBuffer& hostEvents)
+{
+    for (const auto metadata : hostEvents)
+    {
+        const auto* data = metadata.data;
+        const int numBytes = metadata.numBytes;
+        const auto kind = noteEventKind (data, numBytes);
+        const int ch = numBytes > 0 ? (data[0] & 0x0f) : 0;
+
+        if (kind != NoteEventKind::other && data[1] > 127)
+            continue;
+
+        if (kind == NoteEventKind::noteOn)
+            passedNotes[ch][data[1] >> 6] |= std::uint64_t (1) << (data[1] & 63);
+        else if (kind == NoteEventKind::noteOff)
+            takePassedNote (ch + 1, data[1]);
+        else if (numBytes >= 3 && (data[0] & 0xf0) == 0xb0 && (data[1] == 123 || data[1] == 120))
+            passedNotes[ch][0] = passedNotes[ch][1] = 0;
+    }
 }
 
 void MirrowenAudioProcessor::sendAllNotesOff (juce::MidiBuffer& target, int pos)

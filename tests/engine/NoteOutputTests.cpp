@@ -1,4 +1,5 @@
 #include "tests/support/ProcessorHarness.h"
+#include "tests/support/Realtime.h"
 
 #include <gtest/gtest.h>
 
@@ -138,4 +139,49 @@ TEST (NoteOutput, BypassedBlockEndsTheEngineNotesAndPassesHostMidi)
     EXPECT_EQ (out[0].getNoteNumber(), 60);
     EXPECT_TRUE (out[1].isController());
     EXPECT_EQ (h->noteRefCounts[0][60], 0);
+}
+
+TEST (NoteOutput, HostNoteStartedWhileTheEngineStoodAsideLostItsNoteOff)
+{
+    for (const bool bypassed : { true, false })
+    {
+        SCOPED_TRACE (bypassed ? "bypassed" : "no usable sample rate");
+        ProcessorHarness h;
+        if (! bypassed)
+            h->prepareToPlay (1.0, 512);
+
+        juce::AudioBuffer<float> audio (2, 512);
+        juce::MidiBuffer midi;
+        const auto standAside = [&]
+        {
+            runRealtime ([&] {
+                if (bypassed)
+                    h->processBlockBypassed (audio, midi);
+                else
+                    h->processBlock (audio, midi);
+            });
+        };
+
+        midi.addEvent (juce::MidiMessage::noteOn (1, 48, (juce::uint8) 100), 3);
+        standAside();
+        ASSERT_EQ (midi.getNumEvents(), 1);
+
+        // A second such block leaves the host's note alone.
+        midi.clear();
+        standAside();
+        EXPECT_EQ (midi.getNumEvents(), 0);
+
+        if (! bypassed)
+            h->prepareToPlay (48000.0, 512);
+
+        // Back to work: the key's release finds no chord, and its note-off must still go out.
+        h.noteOff (h.now() + 10, 48);
+        const auto offs = noteOffs (h.processBlock());
+        ASSERT_EQ (offs.size(), 1u);
+        EXPECT_EQ (offs[0].note(), 48);
+
+        // Only once: a second release is not a note-off without its note-on.
+        h.noteOff (h.now() + 10, 48);
+        EXPECT_TRUE (h.processBlock().empty());
+    }
 }
