@@ -91,7 +91,6 @@ public:
     // A fresh host buffer of this shape from now on (the default follows the wrapper:
     // the standalone player's for the standalone program, else the VST3 wrapper's).
     void useHostBuffer (HostBuffer shape);
-    juce::MidiBuffer& hostBuffer() { return midi; }
 
     // False: blocks run outside the real-time context (a host's first block may grow
     // the engine's buffers for input longer than it reserves).
