@@ -21,6 +21,48 @@ void copyAllEvents (const juce::MidiBuffer& source, juce::MidiBuffer& dest)
 }
 } // namespace
 
+void MirrowenAudioProcessor::reserveMidiBuffers()
+{
+    midiOut.ensureSize (midiBufferReserve);
+    midiIn.ensureSize (midiBufferReserve);
+    midiSpare.ensureSize (midiBufferReserve);
+}
+
+void MirrowenAudioProcessor::handOutputToHost (juce::MidiBuffer& hostBuffer)
+{
+    // Events before the block start are not handed on. They lead the sorted buffer; the
+    // rest goes to midiIn, whose events are all routed by now, and the two trade places.
+    if (midiOut.getNumEvents() > 0 && midiOut.getFirstEventTime() < 0)
+    {
+        midiIn.clear();
+        for (const auto metadata : midiOut)
+        {
+            if (metadata.samplePosition >= 0)
+            {
+                // MidiBuffer's layout: 32-bit time and 16-bit size before each event's bytes.
+                const auto* first = metadata.data - sizeof (juce::int32) - sizeof (juce::uint16);
+                midiIn.data.addArray (first, (int) (midiOut.data.end() - first));
+                break;
+            }
+        }
+        midiIn.swapWith (midiOut);
+    }
+
+    // Exchanged, not copied: copying into the host's buffer would grow it whenever a
+    // block writes more than the host reserved (JUCE's VST3 wrapper: 2048 bytes; the
+    // standalone player: none). A host that hands back the same buffer every block gives
+    // us our own storage back; storage of its own, whose size we cannot know, is parked
+    // in midiSpare, and the reserved storage there becomes the next output buffer.
+    hostBuffer.swapWith (midiOut);
+    midiOut.clear();
+    if (midiOut.data.begin() == nullptr || midiOut.data.begin() != storageHandedToHost)
+        midiOut.swapWith (midiSpare);
+    storageHandedToHost = hostBuffer.data.begin();
+
+    // After a block that outgrew the reserve, the next output buffer keeps up with it.
+    midiOut.ensureSize ((size_t) juce::jmax (midiBufferReserve, hostBuffer.data.size()));
+}
+
 void MirrowenAudioProcessor::markSounding (int note)
 {
     if (note >= 0 && note < 128)
@@ -339,7 +381,7 @@ void MirrowenAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
         flushPendingNoteOffs (midiOut);
         midiOut.addEvents (midiMessages, 0, -1, 0);
         notePassedThrough (midiMessages);
-        copyAllEvents (midiOut, midiMessages);
+        handOutputToHost (midiMessages);
         finishSilentBlock (numSamples);
         return;
     }
@@ -382,17 +424,7 @@ void MirrowenAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     if (takeRecording.load (std::memory_order_relaxed))
         captureTake (numSamples);
 
-    if (midiOut.getNumEvents() == 0 || midiOut.getFirstEventTime() >= 0)
-    {
-        copyAllEvents (midiOut, midiMessages);
-    }
-    else
-    {
-        midiMessages.clear();
-        for (const auto metadata : midiOut)
-            if (metadata.samplePosition >= 0)
-                midiMessages.addEvent (metadata.data, metadata.numBytes, metadata.samplePosition);
-    }
+    handOutputToHost (midiMessages);
 
     // Completes the mask and advances samplePosition.
     publishDisplayState (numSamples);
@@ -411,9 +443,7 @@ void MirrowenAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buf
     notePassedThrough (midiMessages);
     for (const auto metadata : midiMessages)
         addOutputEvent (midiOut, metadata.data, metadata.numBytes, juce::jmax (0, metadata.samplePosition));
-    midiMessages.clear();
-    for (const auto metadata : midiOut)
-        midiMessages.addEvent (metadata.data, metadata.numBytes, metadata.samplePosition);
+    handOutputToHost (midiMessages);
     finishSilentBlock (buffer.getNumSamples());
 }
 

@@ -42,8 +42,7 @@ MirrowenAudioProcessor::MirrowenAudioProcessor()
     // Every table the audio thread touches exists before the first block.
     takeBuffer.reset (new TakeEvent[takeCapacity]());
 
-    midiOut.ensureSize (midiBufferReserve);
-    midiIn.ensureSize (midiBufferReserve);
+    reserveMidiBuffers();
 
     for (auto& n : lastChordNotes)
         n.store (-1, std::memory_order_relaxed);
@@ -85,8 +84,7 @@ void MirrowenAudioProcessor::prepareToPlay (double newSampleRate, int)
     sampleRate = newSampleRate;
     resetEngineState (true);
     orbitTime = 0.0;
-    midiOut.ensureSize (midiBufferReserve);
-    midiIn.ensureSize (midiBufferReserve);
+    reserveMidiBuffers();
     freeAllPreviewVoices();
 }
 

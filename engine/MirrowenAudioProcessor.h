@@ -43,7 +43,18 @@ public:
     static constexpr int numPreviewVoices = 24;
     static constexpr int takeCapacity = 65536;
     static constexpr int uiQueueSize = 512;
-    static constexpr int midiBufferReserve = 32768;
+
+    // Room in each MIDI work buffer for the most one block can write, at 9 bytes an
+    // event (32-bit time, 16-bit length, 3 bytes): the queued note-offs of a reset
+    // (16 x 128 = 2048), a controller 123 sweep (2048), every note the tables can hold
+    // started, restarted (a note-off before the note-on) and ended in the block
+    // (3 x (32 x 16 chord + 64 x 2 melody and harmony + 16 x 64 phrase + 512 sequencer
+    // + 256 orbit + 1 arpeggio) = 7299) and the editor queue's 511 direct notes, each
+    // a restart at worst (1022): 12,417 events, 111,753 bytes. On top, the longest host
+    // event a MidiBuffer can take with its 6-byte header (65,529 bytes: JUCE 7 sums an
+    // event's size with its header in 16 bits) passing through: 177,288 bytes, rounded
+    // up to 176 KiB.
+    static constexpr int midiBufferReserve = 176 * 1024;
 
     MirrowenAudioProcessor();
     ~MirrowenAudioProcessor() override;
@@ -272,6 +283,10 @@ public:
     int pendingNoteOffCount = 0;
 
     juce::MidiBuffer midiOut, midiIn;
+    // Takes the place of a host's own buffer storage, the first time midiOut's is
+    // handed over in exchange for it (handOutputToHost).
+    juce::MidiBuffer midiSpare;
+    const juce::uint8* storageHandedToHost = nullptr;
 
     juce::Random random;
 
@@ -348,6 +363,8 @@ public:
     void routeNoteOn (int note, int channel, std::uint8_t velocity, int offset);
     void routeNoteOff (int note, int channel, int offset);
     void addSilentHeldNote (int note, int channel);
+    void reserveMidiBuffers();
+    void handOutputToHost (juce::MidiBuffer& hostBuffer);
 
     // Chords
     void triggerChord (const ChordNotes& chord, int triggerNote, int channel, std::uint8_t velocity, int offset, int pad);

@@ -10,6 +10,15 @@ using Layout = juce::AudioProcessorValueTreeState::ParameterLayout;
 
 juce::ParameterID pid (const char* id) { return { id, 1 }; }
 
+// JUCE's int parameter does not call itself discrete, so hosts would show it as a
+// continuous 0..1 range and interpolate its automation between the steps.
+class SteppedIntParameter : public juce::AudioParameterInt
+{
+public:
+    using juce::AudioParameterInt::AudioParameterInt;
+    bool isDiscrete() const override { return true; }
+};
+
 void addChoice (Layout& layout, const char* id, const char* name, const juce::StringArray& choices, int defaultIndex)
 {
     layout.add (std::make_unique<juce::AudioParameterChoice> (pid (id), name, choices, defaultIndex));
@@ -17,7 +26,7 @@ void addChoice (Layout& layout, const char* id, const char* name, const juce::St
 
 void addInt (Layout& layout, const char* id, const char* name, int lo, int hi, int defaultValue)
 {
-    layout.add (std::make_unique<juce::AudioParameterInt> (pid (id), name, lo, hi, defaultValue));
+    layout.add (std::make_unique<SteppedIntParameter> (pid (id), name, lo, hi, defaultValue));
 }
 
 void addBool (Layout& layout, const char* id, const char* name, bool defaultValue)

@@ -10,7 +10,7 @@ packages=(
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev libxext-dev
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    clang-22 libclang-rt-22-dev
+    clang-22 libclang-rt-22-dev llvm-22
     xvfb xauth x11-utils wmctrl matchbox-window-manager
     nodejs npm ca-certificates
 )

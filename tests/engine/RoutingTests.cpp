@@ -190,7 +190,7 @@ TEST (Routing, EventStampedPastTheBlockEndIsHandledAtTheLastSample)
     ProcessorHarness h;
     juce::AudioBuffer<float> audio (2, 512);
     juce::MidiBuffer midi;
-    midi.ensureSize (4096);
+    midi.ensureSize (2048);  // as JUCE's VST3 wrapper reserves
     midi.addEvent (juce::MidiMessage::noteOn (1, 47, (juce::uint8) 90), 700);
 
     runRealtime ([&] { h->processBlock (audio, midi); });
@@ -393,16 +393,12 @@ TEST (Routing, BypassEndsNotesAndKeepsTheClockRunning)
     h.noteOn (0, 48);
     h.processBlock();
 
-    juce::AudioBuffer<float> audio (2, 512);
-    juce::MidiBuffer midi;
-    midi.ensureSize (4096);
-    midi.addEvent (juce::MidiMessage::controllerEvent (1, 7, 100), 5);
-    runRealtime ([&] { h->processBlockBypassed (audio, midi); });
+    h.controller (h.now() + 5, 7, 100);
+    const auto out = h.processBypassedBlock();
 
-    ASSERT_EQ (midi.getNumEvents(), 2);
-    const auto first = (*midi.begin()).getMessage();
-    EXPECT_TRUE (first.isNoteOff());
-    EXPECT_EQ (first.getNoteNumber(), 48);
+    ASSERT_EQ (out.size(), 2u) << describe (out);
+    EXPECT_TRUE (out[0].isNoteOff());
+    EXPECT_EQ (out[0].note(), 48);
     EXPECT_EQ (h->samplePosition, 1024);
     EXPECT_EQ (h->delayedNoteCount, 0);
 

@@ -44,9 +44,8 @@ std::unique_ptr<juce::AudioPluginInstance> createHostedInstance (juce::String& e
 }
 
 // The processor's own parameters, as the host lists them: display name, the steps
-// the host offers (JUCE's wrapper gives steps to choices and switches only; ints and
-// floats reach the host as continuous), and the texts it shows at the default value
-// and at both ends of the range.
+// the host offers (choices, switches and ints have steps; the two knobs are
+// continuous), and the texts it shows at the default value and at both ends of the range.
 struct ExpectedParameter
 {
     const char* name;
@@ -63,11 +62,11 @@ const ExpectedParameter expectedParameters[] = {
     { "Key",                 12,         "C",                    "C",                    "B" },
     { "Scale",               27,         "Pop / Bright (Major)", "Pop / Bright (Major)", "Gospel Blues (Maj Blues)" },
     { "Chord Type",          10,         "Stacked 3rds",         "Stacked 3rds",         "Augmented" },
-    { "Chord Notes",         continuous, "4",                    "3",                    "10" },
-    { "Inversion",           continuous, "0",                    "0",                    "3" },
+    { "Chord Notes",         8,          "4",                    "3",                    "10" },
+    { "Inversion",           4,          "0",                    "0",                    "3" },
     { "Auto Harmonize",      2,          "Off",                  "Off",                  "On" },
-    { "Chord Octave Offset", continuous, "1",                    "-4",                   "4" },
-    { "Note Octave Offset",  continuous, "0",                    "-4",                   "4" },
+    { "Chord Octave Offset", 9,          "1",                    "-4",                   "4" },
+    { "Note Octave Offset",  9,          "0",                    "-4",                   "4" },
     { "Voicing",             3,          "Close",                "Close",                "Spread" },
     { "Smart Scale",         2,          "Scale Snap",           "Scale Snap",           "Chord Tones" },
     { "Scale Snap On",       2,          "On",                   "Off",                  "On" },
@@ -76,7 +75,7 @@ const ExpectedParameter expectedParameters[] = {
     { "Arp On",              2,          "Off",                  "Off",                  "On" },
     { "Arp Direction",       4,          "Up",                   "Up",                   "Random" },
     { "Arp Rate",            4,          "1/16",                 "1/8",                  "1/32" },
-    { "Arp Octaves",         continuous, "1",                    "1",                    "3" },
+    { "Arp Octaves",         3,          "1",                    "1",                    "3" },
     { "Arp Latch",           2,          "Off",                  "Off",                  "On" },
     { "Sequencer On",        2,          "Off",                  "Off",                  "On" },
     { "Seq Pattern",         8,          "Straight 8s",          "Straight 8s",          "Pulse 16s" },
@@ -314,6 +313,24 @@ TEST_F (HostedVellodrin, ListsTheTwentyFourParametersFirstInOrderWithTheirDefaul
         SCOPED_TRACE (parameters[i]->getName (128));
         EXPECT_FALSE (parameters[i]->isAutomatable());
         EXPECT_NE (parameters[i]->getName (128), "Program");
+    }
+}
+
+// JUCE's int parameters are not discrete by themselves; the host then showed them as
+// 0..1 ranges and interpolated their automation between the steps.
+TEST_F (HostedVellodrin, IntParametersNoLongerReachTheHostAsContinuousRanges)
+{
+    const std::pair<const char*, int> ints[] = {
+        { "Chord Notes", 8 }, { "Inversion", 4 }, { "Chord Octave Offset", 9 }, { "Note Octave Offset", 9 }, { "Arp Octaves", 3 },
+    };
+
+    for (const auto& [name, steps] : ints)
+    {
+        SCOPED_TRACE (name);
+        auto* parameter = findParameter (*plugin, name);
+        ASSERT_NE (parameter, nullptr);
+        EXPECT_TRUE (parameter->isDiscrete());
+        EXPECT_EQ (parameter->getNumSteps(), steps);
     }
 }
 

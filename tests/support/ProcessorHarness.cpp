@@ -82,7 +82,7 @@ ProcessorHarness::ProcessorHarness (double sampleRate, int blockSize, juce::Audi
 
     proc->setPlayConfigDetails (0, numChannels, sampleRate, blockSize);
     proc->prepareToPlay (sampleRate, blockSize);
-    midi.ensureSize (MirrowenAudioProcessor::midiBufferReserve);
+    useHostBuffer (wrapper == juce::AudioProcessor::wrapperType_Standalone ? HostBuffer::standalonePlayer : HostBuffer::vst3Wrapper);
 }
 
 ProcessorHarness::~ProcessorHarness()
@@ -144,7 +144,17 @@ void ProcessorHarness::setBlockSize (int newSize)
     buffer.setSize (buffer.getNumChannels(), newSize);
 }
 
-Events ProcessorHarness::processBlock()
+void ProcessorHarness::useHostBuffer (HostBuffer shape)
+{
+    midi = juce::MidiBuffer();
+    if (shape == HostBuffer::vst3Wrapper)
+        midi.ensureSize (2048);
+}
+
+Events ProcessorHarness::processBlock() { return runBlock (false); }
+Events ProcessorHarness::processBypassedBlock() { return runBlock (true); }
+
+Events ProcessorHarness::runBlock (bool bypassed)
 {
     const auto blockEnd = position + size;
     midi.clear();
@@ -159,7 +169,18 @@ Events ProcessorHarness::processBlock()
     pending.erase (pending.begin(), it);
 
     buffer.setSize (buffer.getNumChannels(), size, false, false, true);
-    runRealtime ([this] { proc->processBlock (buffer, midi); });
+    const auto process = [this, bypassed]
+    {
+        if (bypassed)
+            proc->processBlockBypassed (buffer, midi);
+        else
+            proc->processBlock (buffer, midi);
+    };
+
+    if (realtime)
+        runRealtime (process);
+    else
+        process();
 
     Events out;
     for (const auto metadata : midi)

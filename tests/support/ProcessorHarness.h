@@ -47,6 +47,15 @@ public:
     bool advance = true;          // move ppq on by each processed block while playing
 };
 
+// The MIDI buffer a host hands to processBlock, shaped as JUCE's hosts shape it: the
+// VST3 wrapper reserves 2048 bytes once and keeps the buffer; the standalone program's
+// AudioProcessorPlayer keeps one that it never reserves.
+enum class HostBuffer
+{
+    vst3Wrapper,
+    standalonePlayer
+};
+
 // Drives the real processor block by block. Events are given at absolute sample
 // times and land in the block that contains them.
 class ProcessorHarness
@@ -74,9 +83,18 @@ public:
     void removePlayHead();
 
     Events processBlock();                    // one block
+    Events processBypassedBlock();            // one block through processBlockBypassed
     Events processBlocks (int count);
     Events processUntil (std::int64_t time);  // blocks until `time` is reached or passed
     void setBlockSize (int newSize);
+
+    // A fresh host buffer of this shape from now on (the default follows the wrapper:
+    // the standalone player's for the standalone program, else the VST3 wrapper's).
+    void useHostBuffer (HostBuffer shape);
+
+    // False: blocks run outside the real-time context (a host's first block may grow
+    // the engine's buffers for input longer than it reserves).
+    bool realtime = true;
 
     std::int64_t now() const { return position; }
     int blockSize() const { return size; }
@@ -99,6 +117,7 @@ private:
     int size;
     std::int64_t position = 0;
     std::vector<Pending> pending;
+    Events runBlock (bool bypassed);
     juce::AudioBuffer<float> buffer;
     juce::MidiBuffer midi;
 };
