@@ -27,6 +27,16 @@ protected:
         return *editor;
     }
 
+    // The processor as the standalone program makes it; call before openEditor.
+    void useStandaloneProcessor()
+    {
+        editor.reset();
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
+        processor = std::make_unique<MirrowenAudioProcessor>();
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+        processor->midiOpener.stopTimer();
+    }
+
     void tick() { editor->timerCallback(); }
 
     float param (const juce::String& id) const { return processor->apvts.getRawParameterValue (id)->load(); }

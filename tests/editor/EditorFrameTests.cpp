@@ -104,26 +104,113 @@ TEST_F (EditorFixture, ConstrainerHoldsTheWidthLimitsAndAspectRatio)
 
 TEST_F (EditorFixture, LinuxStandaloneWindowTakesTheSizeItIsGiven)
 {
-    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
-    auto standalone = std::make_unique<MirrowenAudioProcessor>();
-    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
-    standalone->midiOpener.stopTimer();
-    standalone->onboardingSeen.store (true);
+    useStandaloneProcessor();
+    auto& e = openEditor();
 
+    EXPECT_EQ (e.getConstrainer()->getMinimumWidth(), 650);
+    EXPECT_EQ (e.getConstrainer()->getMaximumWidth(), 2000);
+   #if JUCE_LINUX || JUCE_BSD
+    EXPECT_EQ (e.getConstrainer()->getFixedAspectRatio(), 0.0);
+   #else
+    EXPECT_NEAR (e.getConstrainer()->getFixedAspectRatio(), 1000.0 / 772.0, 1e-9);
+   #endif
+}
+
+//============================================================================== fit and centre
+// A window of any shape shows the whole canvas: scaled to fit both ways, centred on whole
+// pixels, the margin left to the backdrop colour.
+struct CanvasFitCase
+{
+    int width, height;
+    float scale;
+    int x, y;   // top-left of the canvas in the window
+};
+
+void PrintTo (const CanvasFitCase& c, std::ostream* os) { *os << c.width << " x " << c.height; }
+
+class CanvasFitTest : public EditorFixture, public ::testing::WithParamInterface<CanvasFitCase> {};
+
+TEST_P (CanvasFitTest, WholeCanvasFitsCentredAndClicksLandOnItsControls)
+{
+    const auto c = GetParam();
+    useStandaloneProcessor();
+    auto& e = openEditor();
+    e.setVisible (true);   // hit tests find only what shows
+    e.setSize (c.width, c.height);
+
+    EXPECT_FLOAT_EQ (e.getUiScale(), c.scale);
+    for (auto* child : e.getChildren())
     {
-        MirrowenAudioProcessorEditor e (*standalone);
-        EXPECT_EQ (e.getConstrainer()->getMinimumWidth(), 650);
-        EXPECT_EQ (e.getConstrainer()->getMaximumWidth(), 2000);
-       #if JUCE_LINUX || JUCE_BSD
-        EXPECT_EQ (e.getConstrainer()->getFixedAspectRatio(), 0.0);
-       #else
-        EXPECT_NEAR (e.getConstrainer()->getFixedAspectRatio(), 1000.0 / 772.0, 1e-9);
-       #endif
+        if (dynamic_cast<juce::ResizableCornerComponent*> (child) != nullptr)
+        {
+            EXPECT_TRUE (child->getTransform().isIdentity());
+            EXPECT_EQ (child->getRight(), c.width);
+            EXPECT_EQ (child->getBottom(), c.height);
+            continue;
+        }
 
-        e.setSize (1280, 998);   // as a full-screen window manager sizes it
-        EXPECT_EQ (e.pads[0].getTransform(), juce::AffineTransform::scale (1.28f));
-        EXPECT_EQ (standalone->getEditorWidth(), 1280);
+        const auto t = child->getTransform();
+        EXPECT_FLOAT_EQ (t.mat00, c.scale);
+        EXPECT_FLOAT_EQ (t.mat11, c.scale);
+        EXPECT_EQ (t.mat01, 0.0f);
+        EXPECT_EQ (t.mat10, 0.0f);
+        EXPECT_EQ (t.mat02, (float) c.x);
+        EXPECT_EQ (t.mat12, (float) c.y);
     }
+
+    // The canvas lies inside the window and fills it in one direction.
+    const auto canvas = juce::Rectangle<float> (0.0f, 0.0f, 1000.0f, 772.0f).transformedBy (e.getCanvasTransform());
+    EXPECT_GE (canvas.getX(), 0.0f);
+    EXPECT_GE (canvas.getY(), 0.0f);
+    EXPECT_LE (canvas.getRight(), (float) c.width + 0.5f);
+    EXPECT_LE (canvas.getBottom(), (float) c.height + 0.5f);
+    EXPECT_LT (juce::jmin (c.width - canvas.getWidth(), c.height - canvas.getHeight()), 1.0f);
+
+    // What sits at a control's place on screen is that control, down to the bottom row.
+    const auto onScreen = [&] (juce::Point<float> logical) { return logical.transformedBy (e.getCanvasTransform()).roundToInt(); };
+    EXPECT_EQ (e.getComponentAt (onScreen ({ 16 + 44 * 2 + 19.5f, 56 + 36 + 16.0f })), e.keyChips[2]);   // KEY "D"
+    EXPECT_EQ (e.getComponentAt (onScreen ({ 312 + 97 * 6 + 44.0f, 304 + 75.0f })), &e.pads[6]);
+    EXPECT_EQ (e.getComponentAt (onScreen ({ 312 + 336.0f, 716 + 36.0f })), &e.outputBars);
+
+    // Overlays are placed on the same canvas.
+    e.openPresetsModal();
+    ASSERT_NE (e.presetsModal, nullptr);
+    EXPECT_EQ (e.presetsModal->getTransform(), e.pads[0].getTransform());
+    EXPECT_EQ (e.getComponentAt (onScreen ({ 5.0f, 5.0f })), e.presetsModal.get());
+
+    // The width remembered is the width the canvas shows at.
+    EXPECT_EQ (processor->getEditorWidth(), juce::roundToInt (1000.0f * c.scale));
+}
+
+INSTANTIATE_TEST_SUITE_P (WindowSizes, CanvasFitTest,
+                          ::testing::Values (CanvasFitCase { 1000, 772, 1.0f, 0, 0 },
+                                             CanvasFitCase { 1300, 1004, 1.3f, 0, 0 },
+                                             CanvasFitCase { 1200, 926, 1.2f, 0, 0 },      // the height rounds down
+                                             CanvasFitCase { 1400, 600, 600.0f / 772.0f, 311, 0 },
+                                             CanvasFitCase { 2000, 502, 502.0f / 772.0f, 675, 0 },
+                                             CanvasFitCase { 700, 1200, 0.7f, 0, 330 },
+                                             CanvasFitCase { 650, 1544, 0.65f, 0, 521 },
+                                             CanvasFitCase { 1280, 998, 1.28f, 0, 5 }),    // as a full-screen window manager sizes it
+                          [] (const auto& testInfo)
+                          {
+                              return std::to_string (testInfo.param.width) + "x" + std::to_string (testInfo.param.height);
+                          });
+
+TEST_F (EditorFixture, MarginAroundTheCanvasIsTheBackdropColour)
+{
+    useStandaloneProcessor();
+    auto& e = openEditor();
+    e.setSize (1400, 600);
+    tick();
+
+    const auto image = paintEditor();
+    // Up to the canvas's edges; JUCE's resize corner keeps its place at the bottom right.
+    EXPECT_EQ (e.getCanvasBounds(), juce::Rectangle<int> (311, 0, 778, 600));
+    for (const juce::Rectangle<int> margin : { juce::Rectangle<int> (0, 0, 311, 600), juce::Rectangle<int> (1089, 0, 311, 570) })
+        EXPECT_EQ (wtest::countNear (image, margin, Palette::night, 1.0f), margin.getWidth() * margin.getHeight());
+
+    // The canvas between them is drawn: the pads (logical 312, 304, 672, 150) show at scale 0.777.
+    EXPECT_GT (countLit (image, { 311 + 243, 237, 521, 116 }), 300);
 }
 
 //============================================================================== tabs
