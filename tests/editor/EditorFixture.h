@@ -91,6 +91,23 @@ struct GestureRecorder : juce::AudioProcessorParameter::Listener
     int gestures = 0, changes = 0, changesInsideGesture = 0;
 };
 
+// One child and the logical bounds it must have.
+struct LayoutRow
+{
+    juce::Component* component;
+    const char* name;
+    juce::Rectangle<int> bounds;
+};
+
+inline void expectLayout (std::initializer_list<LayoutRow> rows)
+{
+    for (const auto& row : rows)
+    {
+        ASSERT_NE (row.component, nullptr) << row.name;
+        EXPECT_EQ (row.component->getBounds(), row.bounds) << row.name;
+    }
+}
+
 // A left-button press at pos in c's own coordinates.
 inline juce::MouseEvent pressOn (juce::Component& c, juce::Point<float> pos = { 5.0f, 5.0f })
 {

@@ -213,6 +213,74 @@ TEST_F (EditorFixture, MarginAroundTheCanvasIsTheBackdropColour)
     EXPECT_GT (countLit (image, { 311 + 243, 237, 521, 116 }), 300);
 }
 
+//============================================================================== layout
+TEST_F (EditorFixture, LiveAndOrbitTabsPlaceEveryChildAtItsLogicalBounds)
+{
+    auto& e = openEditor();
+    e.setSize (1300, 1004);   // the layout is logical at any size
+
+    expectLayout ({
+        { &e.columnViewport, "column viewport", { 0, 56, 296, 716 } },
+        { &e.tabs,           "tab control",     { 718, 12, 190, 32 } },
+        { &e.readout,        "readout",         { 312, 72, 672, 172 } },
+        { &e.presetsButton,  "presets button",  { 312, 257, 172, 34 } },
+        { &e.prevButton,     "previous button", { 492, 257, 34, 34 } },
+        { &e.nextButton,     "next button",     { 530, 257, 34, 34 } },
+        { &e.takeChip,       "take chip",       { 720, 257, 128, 34 } },
+        { &e.dragChip,       "drag chip",       { 856, 257, 128, 34 } },
+        { &e.pads[0],        "pad 0",           { 312, 304, 88, 150 } },
+        { &e.pads[1],        "pad 1",           { 409, 304, 88, 150 } },
+        { &e.pads[2],        "pad 2",           { 506, 304, 88, 150 } },
+        { &e.pads[3],        "pad 3",           { 603, 304, 88, 150 } },
+        { &e.pads[4],        "pad 4",           { 700, 304, 88, 150 } },
+        { &e.pads[5],        "pad 5",           { 797, 304, 88, 150 } },
+        { &e.pads[6],        "pad 6",           { 894, 304, 88, 150 } },
+        { &e.outputBars,     "output bars",     { 312, 716, 672, 40 } },
+        { &e.keyboard,       "melody keyboard", { 325, 500, 646, 192 } },
+    });
+
+    e.tabs.onChange (2);
+    expectLayout ({
+        { &e.columnViewport,   "column viewport",   { 0, 56, 296, 716 } },
+        { &e.tabs,             "tab control",       { 718, 12, 190, 32 } },
+        { &e.orbitEngineCard,  "Orbit Engine card", { 312, 72, 206, 46 } },
+        { e.orbitRateChips[0], "orbit-rate chip 0", { 528, 79, 52, 32 } },
+        { e.orbitRateChips[1], "orbit-rate chip 1", { 584, 79, 52, 32 } },
+        { e.orbitRateChips[2], "orbit-rate chip 2", { 640, 79, 52, 32 } },
+        { &e.freezeChip,       "freeze chip",       { 718, 79, 86, 32 } },
+        { &e.clearChip,        "clear chip",        { 810, 79, 64, 32 } },
+        { &e.addPlanetChip,    "add chip",          { 880, 79, 104, 32 } },
+        { &e.orbitCanvas,      "orbit canvas",      { 312, 128, 672, 484 } },
+        { &e.miniPads[0],      "mini pad 0",        { 312, 622, 90, 40 } },
+        { &e.miniPads[1],      "mini pad 1",        { 408, 622, 90, 40 } },
+        { &e.miniPads[2],      "mini pad 2",        { 504, 622, 90, 40 } },
+        { &e.miniPads[3],      "mini pad 3",        { 600, 622, 90, 40 } },
+        { &e.miniPads[4],      "mini pad 4",        { 696, 622, 90, 40 } },
+        { &e.miniPads[5],      "mini pad 5",        { 792, 622, 90, 40 } },
+        { &e.miniPads[6],      "mini pad 6",        { 888, 622, 90, 40 } },
+        { &e.planetLabel,      "planet label",      { 312, 682, 86, 14 } },
+        { e.degreeChips[0],    "degree chip 0",     { 398, 674, 30, 30 } },
+        { e.degreeChips[1],    "degree chip 1",     { 431, 674, 30, 30 } },
+        { e.degreeChips[2],    "degree chip 2",     { 464, 674, 30, 30 } },
+        { e.degreeChips[3],    "degree chip 3",     { 497, 674, 30, 30 } },
+        { e.degreeChips[4],    "degree chip 4",     { 530, 674, 30, 30 } },
+        { e.degreeChips[5],    "degree chip 5",     { 563, 674, 30, 30 } },
+        { e.degreeChips[6],    "degree chip 6",     { 596, 674, 30, 30 } },
+        { e.octaveChips[0],    "octave chip 0",     { 636, 674, 38, 30 } },
+        { e.octaveChips[1],    "octave chip 1",     { 677, 674, 38, 30 } },
+        { e.octaveChips[2],    "octave chip 2",     { 718, 674, 38, 30 } },
+        { e.velocityChips[0],  "velocity chip 0",   { 766, 674, 40, 30 } },
+        { e.velocityChips[1],  "velocity chip 1",   { 809, 674, 40, 30 } },
+        { e.velocityChips[2],  "velocity chip 2",   { 852, 674, 40, 30 } },
+        { &e.removeChip,       "remove chip",       { 910, 674, 74, 30 } },
+        { &e.outputBars,       "output bars",       { 312, 716, 672, 40 } },
+        { &e.takeChip,         "take chip",         { 720, 257, 128, 34 } },
+    });
+
+    e.tabs.onChange (0);
+    EXPECT_EQ (e.pads[3].getBounds(), juce::Rectangle<int> (603, 304, 88, 150));
+}
+
 //============================================================================== tabs
 TEST_F (EditorFixture, TabsSetModeAndSwapTheRightArea)
 {
