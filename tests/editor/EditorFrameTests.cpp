@@ -204,6 +204,8 @@ TEST_F (EditorFixture, MarginAroundTheCanvasIsTheBackdropColour)
     tick();
 
     const auto image = paintEditor();
+    wtest::dumpPng (image, "editor-wide-window");
+
     // Up to the canvas's edges; JUCE's resize corner keeps its place at the bottom right.
     EXPECT_EQ (e.getCanvasBounds(), juce::Rectangle<int> (311, 0, 778, 600));
     for (const juce::Rectangle<int> margin : { juce::Rectangle<int> (0, 0, 311, 600), juce::Rectangle<int> (1089, 0, 311, 570) })
@@ -491,9 +493,10 @@ TEST_F (EditorFixture, FileDragPaintsTheDropOverlayUntilItLeaves)
     const juce::Rectangle<int> frameEdge (400, 5, 200, 3);
 
     const auto before = paintAt (e, 1000);
-    e.fileDragEnter ({ "/tmp/a.mid" }, 10, 10);
+    const auto dragged = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("a.mid").getFullPathName();
+    e.fileDragEnter ({ dragged }, 10, 10);
     const auto during = paintAt (e, 1000);
-    e.fileDragExit ({ "/tmp/a.mid" });
+    e.fileDragExit ({ dragged });
     const auto after = paintAt (e, 1000);
 
     EXPECT_EQ (countNear (before, frameEdge, Palette::gold), 0);
@@ -513,16 +516,8 @@ TEST_F (EditorFixture, WholeWindowRendersAtLogicalSize)
     EXPECT_EQ (image.getHeight(), 772);
     EXPECT_GT (countLit (image, { 312, 304, 672, 150 }), 500);   // the pads
 
-    if (auto* dir = std::getenv ("VELLODRIN_EDITOR_PNG_DIR"))
-    {
-        const auto write = [dir] (const juce::Image& img, const char* name)
-        {
-            wtest::writePng (img, juce::File (dir).getChildFile (name));
-        };
-
-        write (image, "editor-live.png");
-        e.tabs.onChange (2);
-        tick();
-        write (paintEditor(), "editor-orbit.png");
-    }
+    wtest::dumpPng (image, "editor-live");
+    e.tabs.onChange (2);
+    tick();
+    wtest::dumpPng (paintEditor(), "editor-orbit");
 }
