@@ -17,5 +17,12 @@ CC=clang-22 CXX=clang++-22 cmake -S "$root" -B "$root/build/rtsan" -DCMAKE_BUILD
 cmake --build "$root/build/rtsan" -j"$jobs"
 ctest --test-dir "$root/build/rtsan" -j"$jobs" --output-on-failure
 
+# The editor tests again, built with clang 22's address and undefined-behaviour sanitizers
+# (build/asan): a widget's late callback after the widget is gone, or any other memory or
+# undefined-behaviour fault, fails the run.
+CC=clang-22 CXX=clang++-22 cmake -S "$root" -B "$root/build/asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELLODRIN_ASAN=ON
+cmake --build "$root/build/asan" -j"$jobs"
+ctest --test-dir "$root/build/asan" -j"$jobs" --output-on-failure
+
 # libFuzzer runs of the state and preset readers (bounded, about 60 s each).
 BUILD_DIR="$root/build/fuzz" "$root/tests/fuzz/run-fuzz.sh"
