@@ -131,7 +131,7 @@ void MirrowenAudioProcessorEditor::refreshRightArea()
         return;
 
     rightAreaKey = key;
-    repaint (juce::Rectangle<int> (296, 56, 704, 716).toFloat().transformedBy (juce::AffineTransform::scale (getUiScale()))
+    repaint (juce::Rectangle<int> (296, 56, 704, 716).toFloat().transformedBy (getCanvasTransform())
                  .getSmallestIntegerContainer());
 }
 

@@ -39,7 +39,8 @@ void MirrowenAudioProcessorEditor::buildFramePaths()
 void MirrowenAudioProcessorEditor::paint (juce::Graphics& g)
 {
     g.fillAll (Palette::night);
-    g.addTransform (juce::AffineTransform::scale (getUiScale()));
+    g.reduceClipRegion (getCanvasBounds());   // the drips and outline stray past the canvas edge
+    g.addTransform (getCanvasTransform());
 
     g.setGradientFill (juce::ColourGradient (Palette::backgroundTop, 0.0f, 0.0f,
                                              Palette::backgroundBottom, 0.0f, (float) logicalHeight, false));

@@ -4,7 +4,7 @@ namespace
 {
     // X11 window managers that impose a window size (tiling, full-screen) answer every
     // aspect-corrected size with their own, and the standalone window would resize without
-    // end. There it takes the size it is given; the canvas still scales with the width.
+    // end. There it takes the size it is given and the canvas fits inside it.
     bool keepsFixedAspectRatio (const juce::AudioProcessor& processor)
     {
        #if JUCE_LINUX || JUCE_BSD
@@ -30,7 +30,7 @@ MirrowenAudioProcessorEditor::MirrowenAudioProcessorEditor (MirrowenAudioProcess
         sizeLimits->setFixedAspectRatio (keepsFixedAspectRatio (p) ? aspectRatio : 0.0);
 
     const int width = storedWidth >= 1 ? juce::jlimit (minWidth, maxWidth, storedWidth) : logicalWidth;
-    setSize (width, juce::roundToInt (width * (double) logicalHeight / (double) logicalWidth));
+    setSize (width, heightForWidth (width));
     sizeInitialised = true;
 
     tabs.setItems ({ "LIVE", "PRESETS", "ORBIT" });
@@ -112,9 +112,47 @@ MirrowenAudioProcessorEditor::~MirrowenAudioProcessorEditor()
 }
 
 //==============================================================================
+int MirrowenAudioProcessorEditor::heightForWidth (int width)
+{
+    return juce::roundToInt (width * (double) logicalHeight / (double) logicalWidth);
+}
+
+// The canvas fits the window both ways. A window of the canvas's own shape (its height
+// rounded from the width, as the constrainer makes it) scales by its width alone.
 float MirrowenAudioProcessorEditor::getUiScale() const
 {
-    return getWidth() > 0 ? (float) getWidth() / (float) logicalWidth : 1.0f;
+    const int w = getWidth(), h = getHeight();
+
+    if (w <= 0)
+        return 1.0f;
+
+    const float byWidth = (float) w / (float) logicalWidth;
+
+    if (h <= 0 || h == heightForWidth (w))
+        return byWidth;
+
+    return juce::jmin (byWidth, (float) h / (float) logicalHeight);
+}
+
+// The scaled canvas centred in the window on whole pixels; paint fills the margin.
+juce::AffineTransform MirrowenAudioProcessorEditor::getCanvasTransform() const
+{
+    const float s = getUiScale();
+    const auto margin = [] (int size, float canvasSize) { return juce::jmax (0, juce::roundToInt ((size - canvasSize) * 0.5f)); };
+
+    return juce::AffineTransform::scale (s).translated ((float) margin (getWidth(), logicalWidth * s),
+                                                        (float) margin (getHeight(), logicalHeight * s));
+}
+
+juce::Rectangle<int> MirrowenAudioProcessorEditor::getCanvasBounds() const
+{
+    return juce::Rectangle<float> (0.0f, 0.0f, (float) logicalWidth, (float) logicalHeight)
+               .transformedBy (getCanvasTransform()).getSmallestIntegerContainer();
+}
+
+int MirrowenAudioProcessorEditor::getCanvasWidth() const
+{
+    return juce::roundToInt (logicalWidth * getUiScale());
 }
 
 void MirrowenAudioProcessorEditor::childrenChanged()
@@ -124,7 +162,7 @@ void MirrowenAudioProcessorEditor::childrenChanged()
 
 void MirrowenAudioProcessorEditor::applyUiScale()
 {
-    const auto transform = juce::AffineTransform::scale (getUiScale());
+    const auto transform = getCanvasTransform();
 
     for (auto* child : getChildren())
         if (dynamic_cast<juce::ResizableCornerComponent*> (child) == nullptr)
@@ -135,8 +173,9 @@ void MirrowenAudioProcessorEditor::resized()
 {
     applyUiScale();
 
-    if (sizeInitialised && getWidth() != audioProcessor->getEditorWidth())
-        audioProcessor->setEditorWidth (getWidth());
+    // The width the canvas shows at, so a window reopened at the stored width shows it the same.
+    if (sizeInitialised && getCanvasWidth() != audioProcessor->getEditorWidth())
+        audioProcessor->setEditorWidth (getCanvasWidth());
 
     columnViewport.setBounds (0, 56, 296, 716);
     tabs.setBounds (718, 12, 190, 32);
@@ -224,7 +263,7 @@ void MirrowenAudioProcessorEditor::placeOverlay (juce::Component& overlay)
     overlay.setVisible (true);
     addChildComponent (overlay);   // added last, so above every other child
     overlay.setBounds (0, 0, logicalWidth, logicalHeight);
-    overlay.setTransform (juce::AffineTransform::scale (getUiScale()));
+    overlay.setTransform (getCanvasTransform());
 }
 
 void MirrowenAudioProcessorEditor::openPresetsModal()

@@ -40,8 +40,8 @@ inline constexpr const char* keyChipNames[12] { "C", "C#", "D", "D#", "E", "F", 
 
 inline constexpr float planetVelocityChoices[3] { 0.5f, 0.75f, 1.0f };
 
-// The instrument's window: a fixed 1000 x 772 logical canvas scaled to the window width.
-// Every child gets the same scale transform; the layout is in logical units.
+// The instrument's window: a fixed 1000 x 772 logical canvas scaled to fit the window and
+// centred in it. Every child gets the same transform; the layout is in logical units.
 class MirrowenAudioProcessorEditor : public juce::AudioProcessorEditor,
                                      public juce::FileDragAndDropTarget,
                                      public juce::Timer
@@ -75,6 +75,10 @@ public:
     //============================================================================== frame
     void applyUiScale();
     float getUiScale() const;
+    juce::AffineTransform getCanvasTransform() const;
+    juce::Rectangle<int> getCanvasBounds() const;
+    int getCanvasWidth() const;
+    static int heightForWidth (int width);
     void setOrbitTabVisible();
     void selectTab (int index);
     void openPresetsModal();

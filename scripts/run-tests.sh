@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Set-up, build and the whole test suite: the gcc build with every test, the clang-22
 # RealtimeSanitizer build of the engine tests, the built VST3 module's process() under
-# RealtimeSanitizer, then bounded libFuzzer runs of the state and preset readers.
+# RealtimeSanitizer, the editor tests under address and undefined-behaviour sanitizers,
+# then bounded libFuzzer runs of the state, preset and MIDI file readers.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -22,5 +23,12 @@ ctest --test-dir "$root/build/rtsan" -j"$jobs" --output-on-failure
 "$root/tests/host/realtime/run-hosted-realtime.sh" "$root/build/rtsan" \
     "$root/build/release/plugin/Vellodrin_artefacts/Release/VST3/Vellodrin.vst3"
 
-# libFuzzer runs of the state and preset readers (bounded, about 60 s each).
+# The editor tests again, built with clang 22's address and undefined-behaviour sanitizers
+# (build/asan): a widget's late callback after the widget is gone, or any other memory or
+# undefined-behaviour fault, fails the run.
+CC=clang-22 CXX=clang++-22 cmake -S "$root" -B "$root/build/asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELLODRIN_ASAN=ON
+cmake --build "$root/build/asan" -j"$jobs"
+ctest --test-dir "$root/build/asan" -j"$jobs" --output-on-failure
+
+# libFuzzer runs of the state, preset and MIDI file readers (bounded, about 60 s each).
 BUILD_DIR="$root/build/fuzz" "$root/tests/fuzz/run-fuzz.sh"

@@ -6,6 +6,8 @@
 #include "editor/widgets/TakeChip.h"
 #include "tests/editor/WidgetTestSupport.h"
 
+#include <memory>
+
 using namespace wtest;
 
 namespace
@@ -172,6 +174,8 @@ TEST (TakeChipPaint, EmptyCallbacksPaintTheIdleChipInGold)
     EXPECT_EQ (recording.getPixelAt (15, 14).withAlpha ((juce::uint8) 255), Palette::lavender);  // square corner
 }
 
+// Only the sanitizer build sees a closure that touches its deleted chip; the chip that
+// stays shows the closures do their work.
 TEST (ChipDragEnd, ClosureOutlivingItsChipDoesNothing)
 {
     FakeDragSystem drags;
@@ -179,23 +183,31 @@ TEST (ChipDragEnd, ClosureOutlivingItsChipDoesNothing)
     temp.getFile().replaceWithText ("MThd");
     const auto path = temp.getFile();
 
-    {
-        TakeChip take;
-        take.setBounds (0, 0, 128, 34);
-        take.fileProvider = [path] { return path; };
-        take.mouseDown (pressAt (take, 40, 17));
-        take.mouseDrag (mouseAt (take, { 60, 17 }, { 40, 17 }));
+    auto take = std::make_unique<TakeChip>();
+    take->setBounds (0, 0, 128, 34);
+    take->fileProvider = [path] { return path; };
+    take->mouseDown (pressAt (*take, 40, 17));
+    take->mouseDrag (mouseAt (*take, { 60, 17 }, { 40, 17 }));
 
-        DragMidiChip midi;
-        midi.setBounds (0, 0, 128, 34);
-        midi.fileProvider = [path] { return path; };
-        midi.mouseDrag (mouseAt (midi, { 60, 17 }, { 40, 17 }));
-    }
+    auto midi = std::make_unique<DragMidiChip>();
+    midi->setBounds (0, 0, 128, 34);
+    midi->fileProvider = [path] { return path; };
+    midi->mouseDrag (mouseAt (*midi, { 60, 17 }, { 40, 17 }));
 
-    ASSERT_EQ (drags.endings.size(), 2u);
+    auto stays = std::make_unique<DragMidiChip>();
+    stays->setBounds (0, 0, 128, 34);
+    stays->fileProvider = [path] { return path; };
+    stays->mouseDrag (mouseAt (*stays, { 60, 17 }, { 40, 17 }));
+
+    ASSERT_EQ (drags.endings.size(), 3u);
+    ASSERT_TRUE (take->dragging && midi->dragging && stays->dragging);
+
+    take.reset();
+    midi.reset();
     for (auto& ending : drags.endings)
         ending();
-    SUCCEED();
+
+    EXPECT_FALSE (stays->dragging);
 }
 
 //==============================================================================

@@ -317,6 +317,5 @@ TEST_F (ChordEditorTest, SelectedKeysArePaintedInThePadColour)
     EXPECT_EQ (colourAt (modal->getKeyBounds (61).getCentre()), pad);
     EXPECT_EQ (colourAt (modal->getKeyBounds (63).getCentre()), juce::Colour (0xff101018));
 
-    if (auto dump = juce::SystemStats::getEnvironmentVariable ("OVERLAYS_PNG", {}); dump.isNotEmpty())
-        wtest::writePng (image, juce::File (dump));
+    wtest::dumpPng (image, "chord-editor");
 }

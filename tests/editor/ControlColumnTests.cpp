@@ -201,6 +201,85 @@ TEST_F (ControlColumnTest, InternalSoundTogglesTheFlagAndNoParameter)
     EXPECT_EQ (editor->soundCard.on, ! sound);
 }
 
+TEST_F (ControlColumnTest, EveryRowSitsAtItsBoundsInTheColumn)
+{
+    auto& e = *editor;
+    const std::initializer_list<LayoutRow> rows {
+        { e.sectionLabels[0],     "label KEY",           { 16, 16, 264, 14 } },
+        { e.keyChips[0],          "KEY chip 0",          { 16, 36, 39, 32 } },
+        { e.keyChips[1],          "KEY chip 1",          { 60, 36, 39, 32 } },
+        { e.keyChips[2],          "KEY chip 2",          { 104, 36, 39, 32 } },
+        { e.keyChips[3],          "KEY chip 3",          { 148, 36, 39, 32 } },
+        { e.keyChips[4],          "KEY chip 4",          { 192, 36, 39, 32 } },
+        { e.keyChips[5],          "KEY chip 5",          { 236, 36, 39, 32 } },
+        { e.keyChips[6],          "KEY chip 6",          { 16, 73, 39, 32 } },
+        { e.keyChips[7],          "KEY chip 7",          { 60, 73, 39, 32 } },
+        { e.keyChips[8],          "KEY chip 8",          { 104, 73, 39, 32 } },
+        { e.keyChips[9],          "KEY chip 9",          { 148, 73, 39, 32 } },
+        { e.keyChips[10],         "KEY chip 10",         { 192, 73, 39, 32 } },
+        { e.keyChips[11],         "KEY chip 11",         { 236, 73, 39, 32 } },
+        { e.sectionLabels[1],     "label SCALE",         { 16, 121, 264, 14 } },
+        { e.scaleChips[0],        "SCALE chip 0",        { 16, 141, 62, 32 } },
+        { e.scaleChips[1],        "SCALE chip 1",        { 83, 141, 62, 32 } },
+        { e.scaleChips[2],        "SCALE chip 2",        { 150, 141, 62, 32 } },
+        { e.scaleChips[3],        "SCALE chip 3",        { 217, 141, 62, 32 } },
+        { e.scaleChips[4],        "SCALE chip 4",        { 16, 178, 84, 32 } },
+        { e.scaleChips[5],        "SCALE chip 5",        { 105, 178, 84, 32 } },
+        { e.scaleChips[6],        "SCALE chip 6",        { 194, 178, 84, 32 } },
+        { &e.scaleBox,            "scale box",           { 16, 215, 264, 28 } },
+        { e.sectionLabels[2],     "label CHORD TYPE",    { 16, 254, 264, 14 } },
+        { e.chordTypeChips[0],    "CHORD TYPE chip 0",   { 16, 274, 62, 32 } },
+        { e.chordTypeChips[1],    "CHORD TYPE chip 1",   { 83, 274, 62, 32 } },
+        { e.chordTypeChips[2],    "CHORD TYPE chip 2",   { 150, 274, 62, 32 } },
+        { e.chordTypeChips[3],    "CHORD TYPE chip 3",   { 217, 274, 62, 32 } },
+        { e.sectionLabels[3],     "label VOICING",       { 16, 317, 264, 14 } },
+        { e.voicingChips[0],      "VOICING chip 0",      { 16, 337, 84, 32 } },
+        { e.voicingChips[1],      "VOICING chip 1",      { 105, 337, 84, 32 } },
+        { e.voicingChips[2],      "VOICING chip 2",      { 194, 337, 84, 32 } },
+        { e.sectionLabels[4],     "label INVERSION",     { 16, 382, 127, 12 } },
+        { e.sectionLabels[5],     "label OCTAVE",        { 153, 382, 127, 12 } },
+        { &e.inversionStepper,    "inversion stepper",   { 16, 400, 127, 34 } },
+        { &e.octaveStepper,       "octave stepper",      { 153, 400, 127, 34 } },
+        { &e.strumKnob,           "STRUM knob",          { 16, 449, 132, 102 } },
+        { &e.humanKnob,           "HUMAN knob",          { 148, 449, 132, 102 } },
+        { &e.snapCard,            "Scale Snap card",     { 16, 565, 264, 46 } },
+        { &e.soundCard,           "Internal Sound card", { 16, 620, 264, 46 } },
+        { &e.arpCard,             "Arp Mode card",       { 16, 675, 264, 46 } },
+        { e.sectionLabels[6],     "label ARP RATE",      { 16, 736, 120, 14 } },
+        { &e.arpStatusLabel,      "arp status label",    { 136, 736, 144, 14 } },
+        { e.arpRateChips[0],      "ARP RATE chip 0",     { 16, 756, 62, 32 } },
+        { e.arpRateChips[1],      "ARP RATE chip 1",     { 83, 756, 62, 32 } },
+        { e.arpRateChips[2],      "ARP RATE chip 2",     { 150, 756, 62, 32 } },
+        { e.arpRateChips[3],      "ARP RATE chip 3",     { 217, 756, 62, 32 } },
+        { e.sectionLabels[7],     "label DIRECTION",     { 16, 800, 264, 14 } },
+        { e.arpDirectionChips[0], "DIRECTION chip 0",    { 16, 820, 62, 32 } },
+        { e.arpDirectionChips[1], "DIRECTION chip 1",    { 83, 820, 62, 32 } },
+        { e.arpDirectionChips[2], "DIRECTION chip 2",    { 150, 820, 62, 32 } },
+        { e.arpDirectionChips[3], "DIRECTION chip 3",    { 217, 820, 62, 32 } },
+        { e.sectionLabels[8],     "label OCTAVES",       { 16, 864, 264, 14 } },
+        { e.arpOctaveChips[0],    "OCTAVES chip 0",      { 16, 884, 84, 32 } },
+        { e.arpOctaveChips[1],    "OCTAVES chip 1",      { 105, 884, 84, 32 } },
+        { e.arpOctaveChips[2],    "OCTAVES chip 2",      { 194, 884, 84, 32 } },
+        { &e.latchCard,           "Latch card",          { 16, 926, 264, 42 } },
+        { &e.seqCard,             "Seq Mode card",       { 16, 983, 264, 46 } },
+        { e.sectionLabels[9],     "label PATTERN",       { 16, 1038, 264, 14 } },
+        { &e.patternBox,          "pattern box",         { 16, 1058, 264, 28 } },
+        { e.sectionLabels[10],    "label RATE",          { 16, 1095, 264, 14 } },
+        { e.seqRateChips[0],      "RATE chip 0",         { 16, 1115, 129, 32 } },
+        { e.seqRateChips[1],      "RATE chip 1",         { 150, 1115, 129, 32 } },
+    };
+
+    expectLayout (rows);
+    for (const auto& row : rows)
+        EXPECT_EQ (row.component->getParentComponent(), &e.columnContent) << row.name;
+
+    const juce::String labelTexts[] { "KEY", "SCALE", "CHORD TYPE", "VOICING", "INVERSION", "OCTAVE",
+                                      "ARP RATE", "DIRECTION", "OCTAVES", "PATTERN", "RATE" };
+    ASSERT_EQ (e.sectionLabels.size(), 11);
+    for (int i = 0; i < 11; ++i)
+        EXPECT_EQ (e.sectionLabels[i]->getText(), labelTexts[i]);
+}
+
 TEST_F (ControlColumnTest, ColumnScrollsToShowTheLastRow)
 {
     EXPECT_EQ (editor->columnContent.getWidth(), 286);

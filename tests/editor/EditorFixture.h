@@ -27,6 +27,16 @@ protected:
         return *editor;
     }
 
+    // The processor as the standalone program makes it; call before openEditor.
+    void useStandaloneProcessor()
+    {
+        editor.reset();
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
+        processor = std::make_unique<MirrowenAudioProcessor>();
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+        processor->midiOpener.stopTimer();
+    }
+
     void tick() { editor->timerCallback(); }
 
     float param (const juce::String& id) const { return processor->apvts.getRawParameterValue (id)->load(); }
@@ -80,6 +90,23 @@ struct GestureRecorder : juce::AudioProcessorParameter::Listener
     bool inGesture = false;
     int gestures = 0, changes = 0, changesInsideGesture = 0;
 };
+
+// One child and the logical bounds it must have.
+struct LayoutRow
+{
+    juce::Component* component;
+    const char* name;
+    juce::Rectangle<int> bounds;
+};
+
+inline void expectLayout (std::initializer_list<LayoutRow> rows)
+{
+    for (const auto& row : rows)
+    {
+        ASSERT_NE (row.component, nullptr) << row.name;
+        EXPECT_EQ (row.component->getBounds(), row.bounds) << row.name;
+    }
+}
 
 // A left-button press at pos in c's own coordinates.
 inline juce::MouseEvent pressOn (juce::Component& c, juce::Point<float> pos = { 5.0f, 5.0f })

@@ -104,26 +104,183 @@ TEST_F (EditorFixture, ConstrainerHoldsTheWidthLimitsAndAspectRatio)
 
 TEST_F (EditorFixture, LinuxStandaloneWindowTakesTheSizeItIsGiven)
 {
-    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
-    auto standalone = std::make_unique<MirrowenAudioProcessor>();
-    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
-    standalone->midiOpener.stopTimer();
-    standalone->onboardingSeen.store (true);
+    useStandaloneProcessor();
+    auto& e = openEditor();
 
+    EXPECT_EQ (e.getConstrainer()->getMinimumWidth(), 650);
+    EXPECT_EQ (e.getConstrainer()->getMaximumWidth(), 2000);
+   #if JUCE_LINUX || JUCE_BSD
+    EXPECT_EQ (e.getConstrainer()->getFixedAspectRatio(), 0.0);
+   #else
+    EXPECT_NEAR (e.getConstrainer()->getFixedAspectRatio(), 1000.0 / 772.0, 1e-9);
+   #endif
+}
+
+//============================================================================== fit and centre
+// A window of any shape shows the whole canvas: scaled to fit both ways, centred on whole
+// pixels, the margin left to the backdrop colour.
+struct CanvasFitCase
+{
+    int width, height;
+    float scale;
+    int x, y;   // top-left of the canvas in the window
+};
+
+void PrintTo (const CanvasFitCase& c, std::ostream* os) { *os << c.width << " x " << c.height; }
+
+class CanvasFitTest : public EditorFixture, public ::testing::WithParamInterface<CanvasFitCase> {};
+
+TEST_P (CanvasFitTest, WholeCanvasFitsCentredAndClicksLandOnItsControls)
+{
+    const auto c = GetParam();
+    useStandaloneProcessor();
+    auto& e = openEditor();
+    e.setVisible (true);   // hit tests find only what shows
+    e.setSize (c.width, c.height);
+
+    EXPECT_FLOAT_EQ (e.getUiScale(), c.scale);
+    for (auto* child : e.getChildren())
     {
-        MirrowenAudioProcessorEditor e (*standalone);
-        EXPECT_EQ (e.getConstrainer()->getMinimumWidth(), 650);
-        EXPECT_EQ (e.getConstrainer()->getMaximumWidth(), 2000);
-       #if JUCE_LINUX || JUCE_BSD
-        EXPECT_EQ (e.getConstrainer()->getFixedAspectRatio(), 0.0);
-       #else
-        EXPECT_NEAR (e.getConstrainer()->getFixedAspectRatio(), 1000.0 / 772.0, 1e-9);
-       #endif
+        if (dynamic_cast<juce::ResizableCornerComponent*> (child) != nullptr)
+        {
+            EXPECT_TRUE (child->getTransform().isIdentity());
+            EXPECT_EQ (child->getRight(), c.width);
+            EXPECT_EQ (child->getBottom(), c.height);
+            continue;
+        }
 
-        e.setSize (1280, 998);   // as a full-screen window manager sizes it
-        EXPECT_EQ (e.pads[0].getTransform(), juce::AffineTransform::scale (1.28f));
-        EXPECT_EQ (standalone->getEditorWidth(), 1280);
+        const auto t = child->getTransform();
+        EXPECT_FLOAT_EQ (t.mat00, c.scale);
+        EXPECT_FLOAT_EQ (t.mat11, c.scale);
+        EXPECT_EQ (t.mat01, 0.0f);
+        EXPECT_EQ (t.mat10, 0.0f);
+        EXPECT_EQ (t.mat02, (float) c.x);
+        EXPECT_EQ (t.mat12, (float) c.y);
     }
+
+    // The canvas lies inside the window and fills it in one direction.
+    const auto canvas = juce::Rectangle<float> (0.0f, 0.0f, 1000.0f, 772.0f).transformedBy (e.getCanvasTransform());
+    EXPECT_GE (canvas.getX(), 0.0f);
+    EXPECT_GE (canvas.getY(), 0.0f);
+    EXPECT_LE (canvas.getRight(), (float) c.width + 0.5f);
+    EXPECT_LE (canvas.getBottom(), (float) c.height + 0.5f);
+    EXPECT_LT (juce::jmin (c.width - canvas.getWidth(), c.height - canvas.getHeight()), 1.0f);
+
+    // What sits at a control's place on screen is that control, down to the bottom row.
+    const auto onScreen = [&] (juce::Point<float> logical) { return logical.transformedBy (e.getCanvasTransform()).roundToInt(); };
+    EXPECT_EQ (e.getComponentAt (onScreen ({ 16 + 44 * 2 + 19.5f, 56 + 36 + 16.0f })), e.keyChips[2]);   // KEY "D"
+    EXPECT_EQ (e.getComponentAt (onScreen ({ 312 + 97 * 6 + 44.0f, 304 + 75.0f })), &e.pads[6]);
+    EXPECT_EQ (e.getComponentAt (onScreen ({ 312 + 336.0f, 716 + 36.0f })), &e.outputBars);
+
+    // Overlays are placed on the same canvas.
+    e.openPresetsModal();
+    ASSERT_NE (e.presetsModal, nullptr);
+    EXPECT_EQ (e.presetsModal->getTransform(), e.pads[0].getTransform());
+    EXPECT_EQ (e.getComponentAt (onScreen ({ 5.0f, 5.0f })), e.presetsModal.get());
+
+    // The width remembered is the width the canvas shows at.
+    EXPECT_EQ (processor->getEditorWidth(), juce::roundToInt (1000.0f * c.scale));
+}
+
+INSTANTIATE_TEST_SUITE_P (WindowSizes, CanvasFitTest,
+                          ::testing::Values (CanvasFitCase { 1000, 772, 1.0f, 0, 0 },
+                                             CanvasFitCase { 1300, 1004, 1.3f, 0, 0 },
+                                             CanvasFitCase { 1200, 926, 1.2f, 0, 0 },      // the height rounds down
+                                             CanvasFitCase { 1400, 600, 600.0f / 772.0f, 311, 0 },
+                                             CanvasFitCase { 2000, 502, 502.0f / 772.0f, 675, 0 },
+                                             CanvasFitCase { 700, 1200, 0.7f, 0, 330 },
+                                             CanvasFitCase { 650, 1544, 0.65f, 0, 521 },
+                                             CanvasFitCase { 1280, 998, 1.28f, 0, 5 }),    // as a full-screen window manager sizes it
+                          [] (const auto& testInfo)
+                          {
+                              return std::to_string (testInfo.param.width) + "x" + std::to_string (testInfo.param.height);
+                          });
+
+TEST_F (EditorFixture, MarginAroundTheCanvasIsTheBackdropColour)
+{
+    useStandaloneProcessor();
+    auto& e = openEditor();
+    e.setSize (1400, 600);
+    tick();
+
+    const auto image = paintEditor();
+    wtest::dumpPng (image, "editor-wide-window");
+
+    // Up to the canvas's edges; JUCE's resize corner keeps its place at the bottom right.
+    EXPECT_EQ (e.getCanvasBounds(), juce::Rectangle<int> (311, 0, 778, 600));
+    for (const juce::Rectangle<int> margin : { juce::Rectangle<int> (0, 0, 311, 600), juce::Rectangle<int> (1089, 0, 311, 570) })
+        EXPECT_EQ (wtest::countNear (image, margin, Palette::night, 1.0f), margin.getWidth() * margin.getHeight());
+
+    // The canvas between them is drawn: the pads (logical 312, 304, 672, 150) show at scale 0.777.
+    EXPECT_GT (countLit (image, { 311 + 243, 237, 521, 116 }), 300);
+}
+
+//============================================================================== layout
+TEST_F (EditorFixture, LiveAndOrbitTabsPlaceEveryChildAtItsLogicalBounds)
+{
+    auto& e = openEditor();
+    e.setSize (1300, 1004);   // the layout is logical at any size
+
+    expectLayout ({
+        { &e.columnViewport, "column viewport", { 0, 56, 296, 716 } },
+        { &e.tabs,           "tab control",     { 718, 12, 190, 32 } },
+        { &e.readout,        "readout",         { 312, 72, 672, 172 } },
+        { &e.presetsButton,  "presets button",  { 312, 257, 172, 34 } },
+        { &e.prevButton,     "previous button", { 492, 257, 34, 34 } },
+        { &e.nextButton,     "next button",     { 530, 257, 34, 34 } },
+        { &e.takeChip,       "take chip",       { 720, 257, 128, 34 } },
+        { &e.dragChip,       "drag chip",       { 856, 257, 128, 34 } },
+        { &e.pads[0],        "pad 0",           { 312, 304, 88, 150 } },
+        { &e.pads[1],        "pad 1",           { 409, 304, 88, 150 } },
+        { &e.pads[2],        "pad 2",           { 506, 304, 88, 150 } },
+        { &e.pads[3],        "pad 3",           { 603, 304, 88, 150 } },
+        { &e.pads[4],        "pad 4",           { 700, 304, 88, 150 } },
+        { &e.pads[5],        "pad 5",           { 797, 304, 88, 150 } },
+        { &e.pads[6],        "pad 6",           { 894, 304, 88, 150 } },
+        { &e.outputBars,     "output bars",     { 312, 716, 672, 40 } },
+        { &e.keyboard,       "melody keyboard", { 325, 500, 646, 192 } },
+    });
+
+    e.tabs.onChange (2);
+    expectLayout ({
+        { &e.columnViewport,   "column viewport",   { 0, 56, 296, 716 } },
+        { &e.tabs,             "tab control",       { 718, 12, 190, 32 } },
+        { &e.orbitEngineCard,  "Orbit Engine card", { 312, 72, 206, 46 } },
+        { e.orbitRateChips[0], "orbit-rate chip 0", { 528, 79, 52, 32 } },
+        { e.orbitRateChips[1], "orbit-rate chip 1", { 584, 79, 52, 32 } },
+        { e.orbitRateChips[2], "orbit-rate chip 2", { 640, 79, 52, 32 } },
+        { &e.freezeChip,       "freeze chip",       { 718, 79, 86, 32 } },
+        { &e.clearChip,        "clear chip",        { 810, 79, 64, 32 } },
+        { &e.addPlanetChip,    "add chip",          { 880, 79, 104, 32 } },
+        { &e.orbitCanvas,      "orbit canvas",      { 312, 128, 672, 484 } },
+        { &e.miniPads[0],      "mini pad 0",        { 312, 622, 90, 40 } },
+        { &e.miniPads[1],      "mini pad 1",        { 408, 622, 90, 40 } },
+        { &e.miniPads[2],      "mini pad 2",        { 504, 622, 90, 40 } },
+        { &e.miniPads[3],      "mini pad 3",        { 600, 622, 90, 40 } },
+        { &e.miniPads[4],      "mini pad 4",        { 696, 622, 90, 40 } },
+        { &e.miniPads[5],      "mini pad 5",        { 792, 622, 90, 40 } },
+        { &e.miniPads[6],      "mini pad 6",        { 888, 622, 90, 40 } },
+        { &e.planetLabel,      "planet label",      { 312, 682, 86, 14 } },
+        { e.degreeChips[0],    "degree chip 0",     { 398, 674, 30, 30 } },
+        { e.degreeChips[1],    "degree chip 1",     { 431, 674, 30, 30 } },
+        { e.degreeChips[2],    "degree chip 2",     { 464, 674, 30, 30 } },
+        { e.degreeChips[3],    "degree chip 3",     { 497, 674, 30, 30 } },
+        { e.degreeChips[4],    "degree chip 4",     { 530, 674, 30, 30 } },
+        { e.degreeChips[5],    "degree chip 5",     { 563, 674, 30, 30 } },
+        { e.degreeChips[6],    "degree chip 6",     { 596, 674, 30, 30 } },
+        { e.octaveChips[0],    "octave chip 0",     { 636, 674, 38, 30 } },
+        { e.octaveChips[1],    "octave chip 1",     { 677, 674, 38, 30 } },
+        { e.octaveChips[2],    "octave chip 2",     { 718, 674, 38, 30 } },
+        { e.velocityChips[0],  "velocity chip 0",   { 766, 674, 40, 30 } },
+        { e.velocityChips[1],  "velocity chip 1",   { 809, 674, 40, 30 } },
+        { e.velocityChips[2],  "velocity chip 2",   { 852, 674, 40, 30 } },
+        { &e.removeChip,       "remove chip",       { 910, 674, 74, 30 } },
+        { &e.outputBars,       "output bars",       { 312, 716, 672, 40 } },
+        { &e.takeChip,         "take chip",         { 720, 257, 128, 34 } },
+    });
+
+    e.tabs.onChange (0);
+    EXPECT_EQ (e.pads[3].getBounds(), juce::Rectangle<int> (603, 304, 88, 150));
 }
 
 //============================================================================== tabs
@@ -336,9 +493,10 @@ TEST_F (EditorFixture, FileDragPaintsTheDropOverlayUntilItLeaves)
     const juce::Rectangle<int> frameEdge (400, 5, 200, 3);
 
     const auto before = paintAt (e, 1000);
-    e.fileDragEnter ({ "/tmp/a.mid" }, 10, 10);
+    const auto dragged = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("a.mid").getFullPathName();
+    e.fileDragEnter ({ dragged }, 10, 10);
     const auto during = paintAt (e, 1000);
-    e.fileDragExit ({ "/tmp/a.mid" });
+    e.fileDragExit ({ dragged });
     const auto after = paintAt (e, 1000);
 
     EXPECT_EQ (countNear (before, frameEdge, Palette::gold), 0);
@@ -358,16 +516,8 @@ TEST_F (EditorFixture, WholeWindowRendersAtLogicalSize)
     EXPECT_EQ (image.getHeight(), 772);
     EXPECT_GT (countLit (image, { 312, 304, 672, 150 }), 500);   // the pads
 
-    if (auto* dir = std::getenv ("VELLODRIN_EDITOR_PNG_DIR"))
-    {
-        const auto write = [dir] (const juce::Image& img, const char* name)
-        {
-            wtest::writePng (img, juce::File (dir).getChildFile (name));
-        };
-
-        write (image, "editor-live.png");
-        e.tabs.onChange (2);
-        tick();
-        write (paintEditor(), "editor-orbit.png");
-    }
+    wtest::dumpPng (image, "editor-live");
+    e.tabs.onChange (2);
+    tick();
+    wtest::dumpPng (paintEditor(), "editor-orbit");
 }

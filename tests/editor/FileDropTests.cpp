@@ -31,6 +31,14 @@ namespace
         return file;
     }
 
+    // A real file beside the MIDI files that the drop must pass over.
+    juce::File notMidi()
+    {
+        auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("readme.txt");
+        file.replaceWithText ("not a MIDI file");
+        return file;
+    }
+
     std::vector<int> padNotes (MirrowenAudioProcessor& p, int pad) { return p.getPadChord (pad).notes; }
 }
 
@@ -71,7 +79,7 @@ TEST_F (FileDropTest, OnlyTheFirstMidiFileOfADropIsImported)
     const auto first = writeMidiFile ("first.mid", { { 60, 63, 67 } });
     const auto second = writeMidiFile ("second.mid", { { 65, 69, 72 } });
 
-    editor->filesDropped ({ "/tmp/readme.txt", first.getFullPathName(), second.getFullPathName() }, 0, 0);
+    editor->filesDropped ({ notMidi().getFullPathName(), first.getFullPathName(), second.getFullPathName() }, 0, 0);
 
     EXPECT_EQ (editor->getStatusText(), "KOLVED FROM: FIRST.MID");
     EXPECT_EQ (padNotes (*processor, 0), (std::vector<int> { 60, 63, 67 }));
@@ -95,7 +103,7 @@ TEST_F (FileDropTest, DropWithoutMidiFileDoesNothing)
 {
     const auto status = editor->getStatusText();
     editor->fileDragHover = true;
-    editor->filesDropped ({ "/tmp/readme.txt" }, 0, 0);
+    editor->filesDropped ({ notMidi().getFullPathName() }, 0, 0);
 
     EXPECT_FALSE (editor->fileDragHover);
     EXPECT_EQ (editor->getStatusText(), status);

@@ -179,7 +179,7 @@ TEST_F (OnboardingTest, PaintDrawsTheWideFirstLineAndBothHeadings)
 {
     overlay->refresh();
     const auto image = paintOf (*overlay);
-    wtest::writePng (image, juce::File ("/tmp/onboarding-overlay.png"));
+    wtest::dumpPng (image, "onboarding-overlay");
 
     const auto& panel = overlay->panelBounds;
 

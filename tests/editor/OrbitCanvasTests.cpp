@@ -15,8 +15,6 @@ namespace
     using wtest::countNear;
     using wtest::paintOf;
 
-    void savePng (const juce::Image& image, const juce::String& name) { wtest::writePng (image, juce::File ("/tmp/" + name)); }
-
     Orbital::Planet makePlanet (int degree, int ring, float phase, float velocity = 0.8f)
     {
         Orbital::Planet p;
@@ -469,7 +467,7 @@ TEST_F (OrbitCanvasTest, PaintShowsPlanetsInTheirDegreeColourWhereTheyAreHit)
     canvas->setCentreChord ("Am7", Palette::padColours[3]);
 
     const auto image = paintOf (*canvas);
-    savePng (image, "orbit-canvas-planets.png");
+    wtest::dumpPng (image, "orbit-canvas-planets");
     EXPECT_DOUBLE_EQ (canvas->clockSnapshot, 0.3);
 
     for (int i : { 0, 1 })
@@ -507,7 +505,7 @@ TEST_F (OrbitCanvasTest, PaintShowsTheHintWithoutPlanetsAndTheBadgeWhileFrozen)
     processor->orbitFrozen.store (true);
     canvas->addPlanet();
     const auto frozen = paintOf (*canvas);
-    savePng (frozen, "orbit-canvas-frozen.png");
+    wtest::dumpPng (frozen, "orbit-canvas-frozen");
     EXPECT_EQ (ink (frozen, hintArea), 0);
     EXPECT_GT (countNear (frozen, badge, Palette::gold, 40.0f), 40);
 

@@ -5,6 +5,8 @@
 #include "editor/widgets/TwPad.h"
 #include "tests/editor/WidgetTestSupport.h"
 
+#include <memory>
+
 using namespace wtest;
 
 namespace
@@ -174,22 +176,24 @@ TEST_F (TwPadTest, RefusedDragDoesNotAskForANewFileOnEveryMove)
     EXPECT_TRUE (pad.dragging);
 }
 
+// A closure that reached the deleted pad would read freed memory (the sanitizer build stops
+// there) and report a release of a pad that no longer exists.
 TEST_F (TwPadTest, DragEndAfterThePadIsGoneDoesNothing)
 {
-    std::function<void()> ending;
-    {
-        TwPad doomed;
-        doomed.setBounds (0, 0, padW, padH);
-        int doomedReleases = 0;
-        doomed.onRelease = [&] { ++doomedReleases; };
-        doomed.fileProvider = file.make();
-        doomed.mouseDown (pressAt (doomed, 40, 90));
-        doomed.mouseDrag (mouseAt (doomed, { 60, 90 }, { 40, 90 }));
-        ASSERT_EQ (drags.endings.size(), 1u);
-        ending = drags.endings[0];
-    }
-    ending();  // must not touch the destroyed pad
-    SUCCEED();
+    int doomedReleases = 0;
+    auto doomed = std::make_unique<TwPad>();
+    doomed->setBounds (0, 0, padW, padH);
+    doomed->onRelease = [&] { ++doomedReleases; };
+    doomed->fileProvider = file.make();
+    doomed->mouseDown (pressAt (*doomed, 40, 90));
+    doomed->mouseDrag (mouseAt (*doomed, { 60, 90 }, { 40, 90 }));
+    ASSERT_EQ (drags.endings.size(), 1u);
+    ASSERT_TRUE (doomed->pressed);
+
+    doomed.reset();
+    drags.endings[0]();
+
+    EXPECT_EQ (doomedReleases, 0);
 }
 
 TEST_F (TwPadTest, SettersRepaintOnlyOnChange)

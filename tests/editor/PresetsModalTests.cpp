@@ -330,6 +330,5 @@ TEST_F (PresetsModalTest, SelectedCardIsOutlinedInItsColour)
     EXPECT_LT (std::abs (a.getRed() - selected.colour.getRed()) + std::abs (a.getGreen() - selected.colour.getGreen()), 40);
     EXPECT_LT (b.getAlpha(), 60);
 
-    if (auto dump = juce::SystemStats::getEnvironmentVariable ("OVERLAYS_PNG", {}); dump.isNotEmpty())
-        wtest::writePng (wtest::paintOf (*modal), juce::File (dump));
+    wtest::dumpPng (wtest::paintOf (*modal), "presets-modal");
 }

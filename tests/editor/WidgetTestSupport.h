@@ -65,22 +65,19 @@ namespace wtest
         return n;
     }
 
-    inline void writePng (const juce::Image& image, const juce::File& file)
-    {
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        if (out.openedOk())
-            juce::PNGImageFormat().writeImageToStream (image, out);
-    }
-
-    // Writes the image as <name>.png into $VELLODRIN_TEST_PNG_DIR, when that is set, for a look by eye.
+    // Writes the image as <name>.png into $VELLODRIN_TEST_PNG_DIR, when that is set, for a look
+    // by eye. Tests write no image anywhere else, so runs side by side never share a file.
     inline void dumpPng (const juce::Image& image, const char* name)
     {
         const auto dir = juce::SystemStats::getEnvironmentVariable ("VELLODRIN_TEST_PNG_DIR", {});
         if (dir.isEmpty())
             return;
 
-        writePng (image, juce::File (dir).getChildFile (juce::String (name) + ".png"));
+        const auto file = juce::File (dir).getChildFile (juce::String (name) + ".png");
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        if (out.openedOk())
+            juce::PNGImageFormat().writeImageToStream (image, out);
     }
 
     // An event at `pos` of a press that started at `downPos`, as JUCE delivers it to `c`.

@@ -14,14 +14,8 @@ if [[ ${1:-} == --inner ]]; then
     program=$2
     log=$3
 
-    # A small window manager, as on a desktop: the close request goes through it.
-    matchbox-window-manager -use_titlebar no >/dev/null 2>&1 &
-    wm=$!
-    trap 'kill "$wm" 2>/dev/null; [[ -n ${app:-} ]] && kill -9 "$app" 2>/dev/null' EXIT
-    for _ in $(seq 1 40); do
-        wmctrl -m >/dev/null 2>&1 && break
-        sleep 0.1
-    done
+    # Runs under with-window-manager.sh, as on a desktop: the close request goes through it.
+    trap '[[ -n ${app:-} ]] && kill -9 "$app" 2>/dev/null' EXIT
 
     "$program" >"$log" 2>&1 &
     app=$!
@@ -89,7 +83,7 @@ unset XDG_CONFIG_HOME
 export JACK_NO_START_SERVER=1
 
 timeout -k 5 60 xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
-    bash "$0" --inner "$program" "$log"
+    bash "$(dirname "$0")/../support/with-window-manager.sh" bash "$0" --inner "$program" "$log"
 status=$?
 
 if ((status != 0)); then

@@ -1,0 +1,109 @@
+// The standalone program's own window on a virtual X display (run under xvfb-run): JUCE's
+// standalone window holds the editor, and the mouse enters through the window's peer at
+// window pixels, as the X11 event loop hands it over.
+
+#include <JuceHeader.h>
+#include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
+#include <gtest/gtest.h>
+
+#include "editor/MirrowenAudioProcessorEditor.h"
+
+#include <cstdlib>
+#include <memory>
+
+namespace
+{
+    void runMessageLoop (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
+
+    class StandaloneWindowTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            setenv ("JACK_NO_START_SERVER", "1", 1);
+            window = std::make_unique<juce::StandaloneFilterWindow> ("Vellodrin", juce::Colours::black, nullptr, false);
+            window->setVisible (true);
+
+            processor = dynamic_cast<MirrowenAudioProcessor*> (window->getAudioProcessor());
+            ASSERT_NE (processor, nullptr);
+            editor = dynamic_cast<MirrowenAudioProcessorEditor*> (processor->getActiveEditor());
+            ASSERT_NE (editor, nullptr);
+            if (editor->onboarding != nullptr)
+                editor->onboarding->onDismiss();
+        }
+
+        void TearDown() override { window.reset(); }
+
+        float param (const char* id) const { return processor->apvts.getRawParameterValue (id)->load(); }
+
+        // A left-button event at a point of the window, in window pixels.
+        void mouse (juce::Point<float> inWindow, bool down)
+        {
+            auto* peer = window->getPeer();
+            ASSERT_NE (peer, nullptr);
+            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, inWindow,
+                                    down ? juce::ModifierKeys::leftButtonModifier : juce::ModifierKeys(),
+                                    juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                    juce::Time::currentTimeMillis());
+        }
+
+        std::unique_ptr<juce::StandaloneFilterWindow> window;
+        MirrowenAudioProcessor* processor = nullptr;
+        MirrowenAudioProcessorEditor* editor = nullptr;
+    };
+}
+
+// The window manager gives the window the whole screen (1920 x 1200), far from the canvas's
+// shape, as a tiling or full-screen window manager does. The canvas fits the editor's height
+// and sits centred, and a press at a control's place on screen reaches that control, down to
+// the keyboard's bottom row.
+TEST_F (StandaloneWindowTest, PressesAtTheSizeTheWindowManagerImposesLandOnTheControls)
+{
+    // The window manager answers the new window with its own size.
+    for (int waited = 0; editor->getWidth() == 1000 && waited < 10000; waited += 50)
+        runMessageLoop (50);
+    runMessageLoop (100);
+
+    const int w = editor->getWidth(), h = editor->getHeight();
+    ASSERT_GT (w, 1800);
+    ASSERT_GT (std::abs (w * 772 - h * 1000), 100 * 1000) << w << " x " << h;   // not the canvas's shape
+
+    // Fit both ways, centre on whole pixels.
+    const float scale = juce::jmin (w / 1000.0f, h / 772.0f);
+    const juce::Point<float> canvasOrigin ((float) juce::roundToInt ((w - 1000.0f * scale) / 2.0f),
+                                           (float) juce::roundToInt ((h - 772.0f * scale) / 2.0f));
+    ASSERT_GT (canvasOrigin.x, 100.0f);
+
+    const auto editorOrigin = window->getLocalPoint (editor, juce::Point<float>());
+    const auto at = [&] (float x, float y) { return editorOrigin + canvasOrigin + juce::Point<float> (x, y) * scale; };
+
+    const auto click = [&] (juce::Point<float> p)
+    {
+        mouse (p, true);
+        mouse (p, false);
+    };
+
+    click (at (16 + 88 + 19.5f, 56 + 36 + 16));   // KEY chip "D"
+    EXPECT_EQ (param ("key"), 2.0f);
+
+    const bool soundBefore = processor->internalSoundOn.load();
+    click (at (16 + 132, 56 + 620 + 23));          // Internal Sound card, low in the column
+    EXPECT_NE (processor->internalSoundOn.load(), soundBefore);
+
+    mouse (at (312 + 97 * 6 + 44, 304 + 75), true);   // the last pad
+    EXPECT_GE (editor->padTriggerNotes[6], 0);
+    mouse (at (312 + 97 * 6 + 44, 304 + 75), false);
+    EXPECT_EQ (editor->padTriggerNotes[6], -1);
+
+    mouse (at (325 + 23, 500 + 180), true);         // the lowest white key, near its bottom
+    EXPECT_EQ (editor->keyboard.currentNote, MelodyKeyboard::whiteKeyNote (0));
+    mouse (at (325 + 23, 500 + 180), false);
+    EXPECT_EQ (editor->keyboard.currentNote, -1);
+
+    // Beside the canvas nothing answers.
+    click (editorOrigin + juce::Point<float> (canvasOrigin.x / 2.0f, 108.0f * scale));
+    EXPECT_EQ (param ("key"), 2.0f);
+
+    // The width kept for the next opening is the canvas's.
+    EXPECT_EQ (processor->getEditorWidth(), juce::roundToInt (1000.0f * scale));
+}
