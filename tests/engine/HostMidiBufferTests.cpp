@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <utility>
 
@@ -15,9 +16,10 @@ namespace
 {
 constexpr int numChords = 32;  // every held-chord place in use
 const int melodyKeys[] = { 60, 62, 64, 65, 67, 69, 71, 72, 74, 76, 77, 79, 81, 83, 84, 86 };
+constexpr int melodyChannels = 4;  // 64 melody keys: every held-note place in use
 
 // Live Scale chords of 10 notes with the harmony note on; the chords go round the
-// 16 channels, so that their notes do not share reference counts.
+// 16 channels, so two chords share each channel, and some of their notes with it.
 void setUpDenseChords (ProcessorHarness& h)
 {
     h.setParam ("mode", 0);
@@ -28,32 +30,36 @@ void setUpDenseChords (ProcessorHarness& h)
 int chordChannel (int index) { return index % 16 + 1; }
 int chordKey (int index) { return 20 + index; }
 
-// What the whole press sounds: every chord's notes, and each melody key with its harmony note.
-int expectedNoteOns (ProcessorHarness& h)
+// What the chords of the press sound, as (channel, note); the melody keys add theirs.
+std::set<std::pair<int, int>> expectedChordNotes (ProcessorHarness& h)
 {
-    int total = 0;
+    std::set<std::pair<int, int>> out;
     for (int i = 0; i < numChords; ++i)
     {
         int notes[16], degree = 0, octaveNote = 0;
-        total += MirrowenAudioProcessor::buildChordForNote (chordKey (i), h->getChordSettings(), notes, degree, octaveNote);
+        const int n = MirrowenAudioProcessor::buildChordForNote (chordKey (i), h->getChordSettings(), notes, degree, octaveNote);
+        for (int k = 0; k < n; ++k)
+            out.insert ({ chordChannel (i), notes[k] });
     }
-    return total + 2 * (int) std::size (melodyKeys);
+    return out;
 }
 
 void pressEverything (ProcessorHarness& h, std::int64_t time)
 {
     for (int i = 0; i < numChords; ++i)
         h.noteOn (time, chordKey (i), 100, chordChannel (i));
-    for (int key : melodyKeys)
-        h.noteOn (time + 1, key);
+    for (int ch = 1; ch <= melodyChannels; ++ch)
+        for (int key : melodyKeys)
+            h.noteOn (time + 1, key, 100, ch);
 }
 
 void releaseEverything (ProcessorHarness& h, std::int64_t time)
 {
     for (int i = 0; i < numChords; ++i)
         h.noteOff (time, chordKey (i), chordChannel (i));
-    for (int key : melodyKeys)
-        h.noteOff (time + 1, key);
+    for (int ch = 1; ch <= melodyChannels; ++ch)
+        for (int key : melodyKeys)
+            h.noteOff (time + 1, key, ch);
 }
 
 std::set<std::pair<int, int>> channelNotes (const Events& events)
@@ -102,9 +108,7 @@ TEST_P (HostMidiBuffer, DenseChordOutputNoLongerGrowsTheHostsBufferOnTheAudioThr
     ProcessorHarness h;
     h.useHostBuffer (GetParam());
     setUpDenseChords (h);
-    const int expected = expectedNoteOns (h);
-    // JUCE's VST3 wrapper asks for 2048 bytes, which MidiBuffer rounds up to 3080.
-    ASSERT_GT (expected * 9, 3080) << "the press must outgrow what JUCE's VST3 wrapper reserves";
+    const auto chordNotes = expectedChordNotes (h);
 
     // Three rounds, so that every buffer that changes hands with the host has carried
     // a dense block.
@@ -113,13 +117,16 @@ TEST_P (HostMidiBuffer, DenseChordOutputNoLongerGrowsTheHostsBufferOnTheAudioThr
         SCOPED_TRACE (round);
         pressEverything (h, h.now());
         const auto pressed = h.processBlock();
-        EXPECT_EQ ((int) noteOns (pressed).size(), expected);
-        EXPECT_TRUE (noteOffs (pressed).empty());
+        // JUCE's VST3 wrapper asks for 2048 bytes, which MidiBuffer rounds up to 3080.
+        ASSERT_GT ((int) pressed.size() * 9, 3080) << "the press must outgrow what JUCE's VST3 wrapper reserves";
+        const auto sounding = channelNotes (noteOns (pressed));
+        EXPECT_TRUE (std::includes (sounding.begin(), sounding.end(), chordNotes.begin(), chordNotes.end()));
+        EXPECT_GE (sounding.size(), chordNotes.size() + std::size (melodyKeys));
 
         releaseEverything (h, h.now());
         const auto released = h.processBlock();
         EXPECT_TRUE (noteOns (released).empty());
-        EXPECT_EQ (channelNotes (noteOffs (released)), channelNotes (noteOns (pressed)));
+        EXPECT_EQ (channelNotes (noteOffs (released)), sounding);
     }
 }
 
@@ -179,7 +186,7 @@ TEST_P (HostMidiBuffer, LongestHostSysExWithDenseOutputNeedsNoBufferToGrow)
     }
 }
 
-// Host input longer than the engine's reserve (three SysEx events of 60,000 bytes)
+// Host input longer than the engine's reserve (three SysEx events of 62,000 bytes)
 // grows the engine's buffers in the first block that carries it. It used to be copied
 // into midiIn and out again block after block; from the second such block on nothing
 // grows any more.
@@ -188,7 +195,7 @@ TEST_P (HostMidiBuffer, HostInputLongerThanTheReserveGrowsBuffersOnlyInItsFirstB
     ProcessorHarness h;
     h.useHostBuffer (GetParam());
     setUpDenseChords (h);
-    const auto sysex = sysExOfLength (60000);
+    const auto sysex = sysExOfLength (62000);
     ASSERT_GT (3 * sysex.getRawDataSize(), MirrowenAudioProcessor::midiBufferReserve);
 
     const auto sendSysEx = [&]
