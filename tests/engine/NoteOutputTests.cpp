@@ -1,5 +1,4 @@
 #include "tests/support/ProcessorHarness.h"
-#include "tests/support/Realtime.h"
 
 #include <gtest/gtest.h>
 
@@ -150,26 +149,15 @@ TEST (NoteOutput, HostNoteStartedWhileTheEngineStoodAsideLostItsNoteOff)
         if (! bypassed)
             h->prepareToPlay (1.0, 512);
 
-        juce::AudioBuffer<float> audio (2, 512);
-        juce::MidiBuffer midi;
-        const auto standAside = [&]
-        {
-            runRealtime ([&] {
-                if (bypassed)
-                    h->processBlockBypassed (audio, midi);
-                else
-                    h->processBlock (audio, midi);
-            });
-        };
+        const auto standAside = [&] { return bypassed ? h.processBypassedBlock() : h.processBlock(); };
 
-        midi.addEvent (juce::MidiMessage::noteOn (1, 48, (juce::uint8) 100), 3);
-        standAside();
-        ASSERT_EQ (midi.getNumEvents(), 1);
+        h.noteOn (h.now() + 3, 48);
+        const auto passed = standAside();
+        ASSERT_EQ (passed.size(), 1u);
+        EXPECT_TRUE (passed[0].isNoteOn());
 
         // A second such block leaves the host's note alone.
-        midi.clear();
-        standAside();
-        EXPECT_EQ (midi.getNumEvents(), 0);
+        EXPECT_TRUE (standAside().empty());
 
         if (! bypassed)
             h->prepareToPlay (48000.0, 512);

@@ -1,5 +1,4 @@
 #include "tests/support/ProcessorHarness.h"
-#include "tests/support/Realtime.h"
 
 #include <gtest/gtest.h>
 
@@ -84,13 +83,7 @@ TEST (UiQueue, SilentBlocksDropQueuedNotesAndPublishThatNothingSounds)
     };
     const SilentCase cases[] = {
         { "bypassed",
-          [] (ProcessorHarness& h)
-          {
-              juce::AudioBuffer<float> audio (2, 512);
-              juce::MidiBuffer midi;
-              midi.ensureSize (MirrowenAudioProcessor::midiBufferReserve);
-              runRealtime ([&] { h->processBlockBypassed (audio, midi); });
-          },
+          [] (ProcessorHarness& h) { h.processBypassedBlock(); },
           [] (ProcessorHarness&) {} },
         { "no usable sample rate",
           [] (ProcessorHarness& h)

@@ -264,13 +264,14 @@ protected:
         changes.set (idOf ("Auto Harmonize"), 1.0);
     }
 
-    // 32 keys round the 16 channels, and 16 melody keys.
+    // 32 keys round the 16 channels, and 16 melody keys on each of four channels.
     void pressOrRelease (bool on)
     {
         for (int i = 0; i < 32; ++i)
             inputs.note (on, 10, i % 16 + 1, 20 + i);
-        for (int key : { 60, 62, 64, 65, 67, 69, 71, 72, 74, 76, 77, 79, 81, 83, 84, 86 })
-            inputs.note (on, 11, 1, key);
+        for (int channel = 1; channel <= 4; ++channel)
+            for (int key : { 60, 62, 64, 65, 67, 69, 71, 72, 74, 76, 77, 79, 81, 83, 84, 86 })
+                inputs.note (on, 11, channel, key);
     }
 
     std::unique_ptr<juce::AudioPluginInstance> plugin;
@@ -306,7 +307,7 @@ TEST_F (HostedRealtime, DenseChordsThroughTheModuleNoLongerGrowTheWrappersMidiBu
         SCOPED_TRACE (round);
         pressOrRelease (true);
         const auto pressed = process();
-        EXPECT_GE ((int) pressed.noteOns.size(), moreThanTheWrapperReserves);
+        EXPECT_GE ((int) (pressed.noteOns.size() + pressed.noteOffs.size()), moreThanTheWrapperReserves);
 
         pressOrRelease (false);
         const auto released = process();
