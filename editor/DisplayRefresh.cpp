@@ -91,6 +91,7 @@ void MirrowenAudioProcessorEditor::timerCallback()
         refreshOrbitControls();
 
     refreshRightArea();
+    refreshStatusOverChildren();
 }
 
 void MirrowenAudioProcessorEditor::refreshRightArea()

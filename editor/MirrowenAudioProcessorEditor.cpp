@@ -32,6 +32,7 @@ MirrowenAudioProcessorEditor::MirrowenAudioProcessorEditor (MirrowenAudioProcess
     const int width = storedWidth >= 1 ? juce::jlimit (minWidth, maxWidth, storedWidth) : logicalWidth;
     setSize (width, juce::roundToInt (width * (double) logicalHeight / (double) logicalWidth));
     sizeInitialised = true;
+    setOpaque (true);   // paint covers the whole window
 
     tabs.setItems ({ "LIVE", "PRESETS", "ORBIT" });
     tabs.onChange = [this] (int index) { selectTab (index); };
@@ -43,6 +44,8 @@ MirrowenAudioProcessorEditor::MirrowenAudioProcessorEditor (MirrowenAudioProcess
     addAndMakeVisible (columnViewport);
     buildControlColumn();
 
+    // The animated children keep their own copy of what lies under them.
+    readout.paintUnderneath = [this] (juce::Graphics& g) { paintBackdrop (g); };
     addAndMakeVisible (readout);
 
     presetsButton.setText ("...", 12.0f, false);
@@ -187,6 +190,7 @@ void MirrowenAudioProcessorEditor::selectTab (int index)
 
     setOrbitTabVisible();
     resized();
+    repaint();   // the window's own painting differs between the tabs
 }
 
 void MirrowenAudioProcessorEditor::setOrbitTabVisible()

@@ -2,6 +2,7 @@
 
 #include <JuceHeader.h>
 
+#include "editor/look/LayerCache.h"
 #include "editor/look/Palette.h"
 #include "editor/overlays/ChordEditorModal.h"
 #include "editor/overlays/OnboardingOverlay.h"
@@ -60,6 +61,8 @@ public:
     //============================================================================== component
     void childrenChanged() override;
     void paint (juce::Graphics& g) override;
+    // The status line where the LIVE panel is hidden or covered, and the drop overlay.
+    void paintOverChildren (juce::Graphics& g) override;
     void resized() override;
 
     //============================================================================== file drop
@@ -118,6 +121,9 @@ public:
     juce::Image backdropImage;
     juce::Path wordmarkPath, wordmarkShadowPath;
     juce::Path outlinePath, headerRulePath, badgeOutlinePath, columnRulePath;
+    // The window's own painting apart from its two text lines, for one tab at a time.
+    LayerCache backdropLayer;
+    bool backdropLayerForOrbit = false;
 
     MirrowenAudioProcessor* audioProcessor = nullptr;
 
@@ -172,6 +178,8 @@ public:
     std::uint32_t toastExpiryMs = 0;
     bool fileDragHover = false;
     juce::String readoutKey, rightAreaKey;
+    juce::String overChildrenStatusKey;
+    juce::Rectangle<float> overChildrenStatusArea;
 
 private:
     void buildControlColumn();
@@ -182,7 +190,11 @@ private:
     void refreshPads();
     void refreshReadout();
     void refreshRightArea();
-    void paintLiveTabExtras (juce::Graphics& g);
+    void paintBackdrop (juce::Graphics& g);
+    void paintBackdropAfresh (juce::Graphics& g);
+    void paintStatusLine (juce::Graphics& g, juce::Rectangle<float> area);
+    juce::Rectangle<float> statusAreaOverChildren() const;
+    void refreshStatusOverChildren();
     void paintDropOverlay (juce::Graphics& g);
     void buildFramePaths();
     void placeOverlay (juce::Component& overlay);

@@ -335,15 +335,15 @@ TEST_F (EditorFixture, FileDragPaintsTheDropOverlayUntilItLeaves)
     auto& e = openEditor();
     const juce::Rectangle<int> frameEdge (400, 5, 200, 3);
 
-    const auto before = paintAt (e, 1000);
+    const auto before = paintEditor();
     e.fileDragEnter ({ "/tmp/a.mid" }, 10, 10);
-    const auto during = paintAt (e, 1000);
+    const auto during = paintEditor();
     e.fileDragExit ({ "/tmp/a.mid" });
-    const auto after = paintAt (e, 1000);
+    const auto after = paintEditor();
 
     EXPECT_EQ (countNear (before, frameEdge, Palette::gold), 0);
     EXPECT_GT (countNear (during, frameEdge, Palette::gold), 150);
-    EXPECT_GT (countNear (during, { 380, 376, 240, 20 }, Palette::gold), 40);   // "DROP MIDI TO KOLVE CHORDS"
+    EXPECT_GT (countNear (during, { 380, 376, 240, 20 }, Palette::gold), 150);   // "DROP MIDI TO KOLVE CHORDS" over the pads
     EXPECT_TRUE (sameImages (before, after));
 }
 
