@@ -80,6 +80,28 @@ juce::Rectangle<int> KolveReadout::emblemBounds() const
         .expanded (2.0f).getSmallestIntegerContainer().getIntersection (getLocalBounds());
 }
 
+void KolveReadout::visibilityChanged()
+{
+    if (! isVisible())
+    {
+        stopTimer();
+        hiddenAtMs = juce::Time::getMillisecondCounter();
+        return;
+    }
+
+    if (isTimerRunning())
+        return;
+
+    // Every ring has faded and the flare has settled long before 200 ticks; past that only the phase moves on.
+    const auto missed = (int) ((juce::Time::getMillisecondCounter() - hiddenAtMs) / 33u);
+    for (int i = 0; i < juce::jmin (missed, 200); ++i)
+        advanceAnimation();
+    phase += 0.06f * (float) juce::jmax (0, missed - 200);
+
+    lastEmblemBounds = {};
+    startTimer (33);
+}
+
 void KolveReadout::timerCallback()
 {
     advanceAnimation();
@@ -178,9 +200,19 @@ void KolveReadout::paintEmblem (juce::Graphics& g, juce::Point<float> centre, fl
 
     {
         const auto t = e * 0.6f;
-        g.setGradientFill (juce::ColourGradient (atAlpha (accent, juce::jmin (pulse * 0.28f + 0.1f, 1.0f)), cx, cy,
-                                                 juce::Colours::transparentBlack, cx + t, cy, true));
-        g.fillEllipse (cx - t, cy - t, 2.0f * t, 2.0f * t);
+        const auto colour = atAlpha (accent, juce::jmin (pulse * 0.28f + 0.1f, 1.0f));
+        if (colour != coreLayerColour)
+        {
+            coreLayer.invalidate();
+            coreLayerColour = colour;
+        }
+
+        const auto area = juce::Rectangle<float> (cx - t, cy - t, 2.0f * t, 2.0f * t).getSmallestIntegerContainer().expanded (1);
+        coreLayer.draw (g, *this, area, [=] (juce::Graphics& lg)
+        {
+            lg.setGradientFill (juce::ColourGradient (colour, cx, cy, juce::Colours::transparentBlack, cx + t, cy, true));
+            lg.fillEllipse (cx - t, cy - t, 2.0f * t, 2.0f * t);
+        });
     }
 
     for (const auto& ring : rings)

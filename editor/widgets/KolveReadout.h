@@ -25,6 +25,8 @@ public:
     ~KolveReadout() override;
 
     void paint (juce::Graphics& g) override;
+    // A hidden readout does not tick; shown again, it catches up with the ticks it missed.
+    void visibilityChanged() override;
 
     // Always repaints; the readout counts as active from then on.
     void setChord (const juce::String& newChordName, const juce::String& newNumeral,
@@ -66,6 +68,10 @@ private:
     LayerCache panelLayer;
     // What the last frame's emblem covered; the next frame repaints it and the new one.
     juce::Rectangle<int> lastEmblemBounds;
+    // The glowing core: the same picture for as long as its colour stays the same.
+    LayerCache coreLayer;
+    juce::Colour coreLayerColour;
+    juce::uint32 hiddenAtMs = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KolveReadout)
 };
