@@ -132,32 +132,19 @@ void BM_ReadoutFrame (benchmark::State& state)
     clock.report (state);
 }
 
-// One canvas frame on ORBIT with the default planets moving at 120 bpm (0.04 beats a frame).
+// One canvas frame on ORBIT: range(0) window width; range(1) 1 with the default planets
+// moving at 120 bpm (0.04 beats a frame), 0 with the clock standing still and nothing flashing.
 void BM_OrbitFrame (benchmark::State& state)
 {
     EditorRig rig ((int) state.range (0), true);
     auto& canvas = rig.editor->orbitCanvas;
-    double clock = 0.0;
+    const double step = state.range (1) == 1 ? 0.04 : 0.0;
+    double clock = 1.0;
     const FrameClock frames (50.0);
     for (auto _ : state)
     {
-        clock += 0.04;
+        clock += step;
         rig.processor->orbitPosition.store (clock);
-        canvas.timerCallback();
-        rig.paintRepaints();
-    }
-    frames.report (state);
-}
-
-// A canvas frame with the clock standing still and nothing flashing.
-void BM_OrbitStillFrame (benchmark::State& state)
-{
-    EditorRig rig ((int) state.range (0), true);
-    auto& canvas = rig.editor->orbitCanvas;
-    rig.processor->orbitPosition.store (1.0);
-    const FrameClock frames (50.0);
-    for (auto _ : state)
-    {
         canvas.timerCallback();
         rig.paintRepaints();
     }
@@ -183,6 +170,5 @@ BENCHMARK (BM_WholeWindow)->Args ({ 1000, 0 })->Args ({ 1000, 1 })->Args ({ 2000
 BENCHMARK (BM_WholeWindowAfresh)->Args ({ 1000, 0 })->Args ({ 1000, 1 })->Args ({ 2000, 0 })->Args ({ 2000, 1 })->Unit (benchmark::kMillisecond);
 #endif
 BENCHMARK (BM_ReadoutFrame)->Arg (1000)->Arg (2000)->Unit (benchmark::kMillisecond);
-BENCHMARK (BM_OrbitFrame)->Arg (1000)->Arg (2000)->Unit (benchmark::kMillisecond);
-BENCHMARK (BM_OrbitStillFrame)->Arg (1000)->Arg (2000)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_OrbitFrame)->Args ({ 1000, 1 })->Args ({ 2000, 1 })->Args ({ 1000, 0 })->Args ({ 2000, 0 })->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_EditorTick)->Args ({ 1000, 0 })->Args ({ 1000, 1 })->Unit (benchmark::kMillisecond);

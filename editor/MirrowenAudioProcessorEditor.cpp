@@ -98,7 +98,16 @@ MirrowenAudioProcessorEditor::MirrowenAudioProcessorEditor (MirrowenAudioProcess
     layoutControlColumn();
     resized();
 
+    startRefreshTimer();
+}
+
+void MirrowenAudioProcessorEditor::startRefreshTimer()
+{
+    // The readout's animation runs at the same 33 ms: started together, both clocks fall due
+    // in the same tick of JUCE's timer thread, and one wake-up of the message thread serves both.
     startTimer (33);
+    if (readout.isVisible())
+        readout.startTimer (33);
 }
 
 MirrowenAudioProcessorEditor::~MirrowenAudioProcessorEditor()
@@ -220,6 +229,8 @@ void MirrowenAudioProcessorEditor::setOrbitTabVisible()
 
     if (orbitTabVisible)
         refreshOrbitControls();
+    else
+        startRefreshTimer();
 }
 
 //==============================================================================

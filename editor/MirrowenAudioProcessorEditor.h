@@ -76,6 +76,7 @@ public:
 
     //============================================================================== frame
     void applyUiScale();
+    void startRefreshTimer();
     float getUiScale() const;
     void setOrbitTabVisible();
     void selectTab (int index);
