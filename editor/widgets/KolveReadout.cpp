@@ -147,12 +147,12 @@ void KolveReadout::paint (juce::Graphics& g)
     const float band = LayerCache::partialEdgeBand (g, *this);
     const auto reaches = [&] (float inner, float outer) { return needsRoundedClip (bounds, 16.0f, band, centre, inner, outer); };
 
-    bool reachesCorners = LayerCache::isDrawingAfresh()
+    bool roundedClip = LayerCache::isDrawingAfresh()
                           || reaches (0.0f, juce::jmax (10.0f * (pulse + 0.4f) + e, (pulse * 0.3f + 0.42f) * e, e * 0.6f) + 2.0f);
     for (const auto& ring : rings)
-        reachesCorners = reachesCorners || reaches (ring.radius - 2.0f, ring.radius + 2.0f);
+        roundedClip = roundedClip || reaches (ring.radius - 2.0f, ring.radius + 2.0f);
 
-    if (reachesCorners)
+    if (roundedClip)
     {
         juce::Path panel;
         panel.addRoundedRectangle (0.0f, 0.0f, w, h, 16.0f);

@@ -549,14 +549,14 @@ void OrbitCanvas::paint (juce::Graphics& g)
     // Planets and badge stay inside the panel's rounded corners. Away from the corners a
     // rounded clip keeps the same pixels as the plain one, and costs far more.
     const float band = LayerCache::partialEdgeBand (g, *this);
-    bool reachesCorners = LayerCache::isDrawingAfresh() || frozen;
-    for (int i = 0; i < numPlanets && ! reachesCorners; ++i)
+    bool roundedClip = LayerCache::isDrawingAfresh() || frozen;
+    for (int i = 0; i < numPlanets && ! roundedClip; ++i)
         if (const auto area = areaOf (lookOf (i, t)); ! area.isEmpty())
-            reachesCorners = needsRoundedClip (bounds, corner, band, area.toFloat().getCentre(), 0.0f, (float) area.getWidth() * 0.75f);
+            roundedClip = needsRoundedClip (bounds, corner, band, area.toFloat().getCentre(), 0.0f, (float) area.getWidth() * 0.75f);
 
     juce::Graphics::ScopedSaveState saved (g);
 
-    if (reachesCorners)
+    if (roundedClip)
     {
         juce::Path clip;
         clip.addRoundedRectangle (0.0f, 0.0f, bounds.getWidth(), bounds.getHeight(), corner);

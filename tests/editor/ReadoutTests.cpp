@@ -123,3 +123,17 @@ TEST_F (ReadoutFixture, ChipsSitOnTheirLineAndTheNumeralFollowsTheFullNameWidth)
     ASSERT_LT (nameWidth + 39, 600);
     EXPECT_NEAR (firstGoldColumn (paintOf (readout), 430, 76, 92), nameWidth + 39, 3);
 }
+
+TEST_F (ReadoutFixture, HiddenReadoutRestsAndShownAgainTicksAtItsRate)
+{
+    readout.setVisible (true);
+    readout.addPulse (Palette::gold, 1.0f);
+
+    readout.setVisible (false);
+    EXPECT_FALSE (readout.isTimerRunning());
+
+    readout.setVisible (true);
+    EXPECT_TRUE (readout.isTimerRunning());
+    EXPECT_EQ (readout.getTimerInterval(), 33);
+    EXPECT_EQ (readout.rings.size(), 1u);   // shown again at once: no tick was missed
+}
