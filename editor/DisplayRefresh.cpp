@@ -113,6 +113,7 @@ void MirrowenAudioProcessorEditor::timerCallback()
         refreshOrbitControls();
 
     refreshRightArea();
+    refreshStatusOverChildren();
 }
 
 void MirrowenAudioProcessorEditor::refreshRightArea()

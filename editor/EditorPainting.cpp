@@ -2,6 +2,8 @@
 
 #include "editor/look/Look.h"
 
+#include <cmath>
+
 namespace
 {
     void strokeOnePixel (juce::Graphics& g, const juce::Path& path)
@@ -12,6 +14,17 @@ namespace
     void drawTextIn (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, juce::Justification j)
     {
         g.drawText (text, area, j, true);
+    }
+
+    const juce::Rectangle<float> liveStatusArea { 571.0f, 477.0f, 400.0f, 14.0f };
+    // Top right inside the orbit canvas, clear of the rings and of the frozen badge.
+    const juce::Rectangle<float> orbitStatusArea { 570.0f, 140.0f, 400.0f, 14.0f };
+
+    // The whole pixels that lie inside the area.
+    juce::Rectangle<int> pixelsWithin (juce::Rectangle<float> r)
+    {
+        return juce::Rectangle<int>::leftTopRightBottom ((int) std::ceil (r.getX()), (int) std::ceil (r.getY()),
+                                                         (int) std::floor (r.getRight()), (int) std::floor (r.getBottom()));
     }
 }
 
@@ -36,7 +49,58 @@ void MirrowenAudioProcessorEditor::buildFramePaths()
     wordmarkShadowPath.applyTransform (juce::AffineTransform::translation (2.5f, 2.5f));
 }
 
+//============================================================================== own painting
 void MirrowenAudioProcessorEditor::paint (juce::Graphics& g)
+{
+    {
+        // The animated children draw what lies under them from their own copy, so their
+        // frames need nothing from here.
+        juce::Graphics::ScopedSaveState saved (g);
+
+        if (! LayerCache::isDrawingAfresh())
+            for (const juce::Component* child : { (const juce::Component*) &readout, (const juce::Component*) &orbitCanvas })
+                if (child->isVisible() && child->getAlpha() >= 1.0f)
+                    g.excludeClipRegion (pixelsWithin (child->getBounds().toFloat().transformedBy (child->getTransform())));
+
+        if (! g.isClipEmpty())
+            paintBackdrop (g);
+    }
+
+    if (orbitTabVisible)
+        return;
+
+    g.addTransform (getCanvasTransform());
+
+    if (g.clipRegionIntersects ({ 321, 473, 408, 22 }))
+    {
+        const auto& p = *audioProcessor;
+        const juce::String melody = p.paramOn (p.params.snapOn)
+            ? "locked to " + getKeyScaleCaption (p.paramInt (p.params.key), p.paramInt (p.params.scale))
+            : juce::String ("free play");
+
+        g.setColour (Palette::textMid);
+        g.setFont (getMonoFont (10.0f, false).withExtraKerningFactor (0.18f));
+        drawTextIn (g, "MELODY: " + melody, { 325.0f, 477.0f, 400.0f, 14.0f }, juce::Justification::centredLeft);
+    }
+
+    paintStatusLine (g, liveStatusArea);
+}
+
+void MirrowenAudioProcessorEditor::paintBackdrop (juce::Graphics& g)
+{
+    if (backdropLayerForOrbit != orbitTabVisible)
+    {
+        backdropLayer.invalidate();
+        backdropLayerForOrbit = orbitTabVisible;
+    }
+
+    // A window not laid out yet still paints the canvas at scale 1.
+    const auto area = getWidth() > 0 ? getLocalBounds() : juce::Rectangle<int> (logicalWidth, logicalHeight);
+    backdropLayer.draw (g, *this, area, [this] (juce::Graphics& lg) { paintBackdropAfresh (lg); });
+}
+
+// Everything of the window's own painting that changes only with the size and the tab.
+void MirrowenAudioProcessorEditor::paintBackdropAfresh (juce::Graphics& g)
 {
     g.fillAll (Palette::night);
     g.reduceClipRegion (getCanvasBounds());   // the drips and outline stray past the canvas edge
@@ -88,32 +152,76 @@ void MirrowenAudioProcessorEditor::paint (juce::Graphics& g)
     strokeOnePixel (g, columnRulePath);
 
     if (! orbitTabVisible)
-        paintLiveTabExtras (g);
+    {
+        g.setColour (Palette::textCaption);
+        g.setFont (getMonoFont (10.0f, false));
+        drawTextIn (g, "drag to your DAW", { 622.0f, 257.0f, 90.0f, 34.0f }, juce::Justification::centredRight);
+
+        drawSketchPanel (g, { 312.0f, 467.0f, 672.0f, 236.0f }, Palette::panelTop, Palette::panelBottom);
+    }
+}
+
+void MirrowenAudioProcessorEditor::paintStatusLine (juce::Graphics& g, juce::Rectangle<float> area)
+{
+    if (! g.clipRegionIntersects (area.expanded (4.0f).getSmallestIntegerContainer()))
+        return;
+
+    g.setColour (isToastShowing() ? Palette::gold : Palette::pink);
+    g.setFont (getMonoFont (9.0f, false).withExtraKerningFactor (0.10f));
+    drawTextIn (g, getStatusText(), area, juce::Justification::centredRight);
+}
+
+//============================================================================== over the children
+// Where the status line shows above the children: on the ORBIT tab, and over the presets
+// overlay while one of its messages shows. Empty when the LIVE panel's own line is the one seen.
+juce::Rectangle<float> MirrowenAudioProcessorEditor::statusAreaOverChildren() const
+{
+    if (presetsModal != nullptr && presetsModal->isVisible())
+    {
+        if (! isToastShowing())
+            return {};
+
+        // In the panel's title row, left of its close button.
+        const auto panel = presetsModal->panelBounds.toFloat();
+        return { panel.getX() + 178.0f, panel.getY() + 27.0f, 400.0f, 14.0f };
+    }
+
+    const bool covered = chordEditor != nullptr || (onboarding != nullptr && onboarding->isVisible());
+    return orbitTabVisible && ! covered ? orbitStatusArea : juce::Rectangle<float>();
+}
+
+void MirrowenAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
+{
+    g.addTransform (getCanvasTransform());
+
+    const auto statusArea = statusAreaOverChildren();
+    if (! statusArea.isEmpty())
+        paintStatusLine (g, statusArea);
 
     if (fileDragHover)
         paintDropOverlay (g);
 }
 
-void MirrowenAudioProcessorEditor::paintLiveTabExtras (juce::Graphics& g)
+void MirrowenAudioProcessorEditor::refreshStatusOverChildren()
 {
-    g.setColour (Palette::textCaption);
-    g.setFont (getMonoFont (10.0f, false));
-    drawTextIn (g, "drag to your DAW", { 622.0f, 257.0f, 90.0f, 34.0f }, juce::Justification::centredRight);
+    const auto area = statusAreaOverChildren();
+    const auto key = area.isEmpty() ? juce::String() : area.toString() + "|" + getStatusText();
 
-    drawSketchPanel (g, { 312.0f, 467.0f, 672.0f, 236.0f }, Palette::panelTop, Palette::panelBottom);
+    if (key == overChildrenStatusKey)
+        return;
 
-    const auto& p = *audioProcessor;
-    const juce::String melody = p.paramOn (p.params.snapOn)
-        ? "locked to " + getKeyScaleCaption (p.paramInt (p.params.key), p.paramInt (p.params.scale))
-        : juce::String ("free play");
+    const auto toWindow = [this] (juce::Rectangle<float> r)
+    {
+        return r.transformedBy (getCanvasTransform()).getSmallestIntegerContainer();
+    };
 
-    g.setColour (Palette::textMid);
-    g.setFont (getMonoFont (10.0f, false).withExtraKerningFactor (0.18f));
-    drawTextIn (g, "MELODY: " + melody, { 325.0f, 477.0f, 400.0f, 14.0f }, juce::Justification::centredLeft);
+    if (! overChildrenStatusArea.isEmpty())
+        repaint (toWindow (overChildrenStatusArea));
+    if (! area.isEmpty())
+        repaint (toWindow (area));
 
-    g.setColour (isToastShowing() ? Palette::gold : Palette::pink);
-    g.setFont (getMonoFont (9.0f, false).withExtraKerningFactor (0.10f));
-    drawTextIn (g, getStatusText(), { 571.0f, 477.0f, 400.0f, 14.0f }, juce::Justification::centredRight);
+    overChildrenStatusKey = key;
+    overChildrenStatusArea = area;
 }
 
 void MirrowenAudioProcessorEditor::paintDropOverlay (juce::Graphics& g)

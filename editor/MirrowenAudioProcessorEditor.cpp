@@ -32,6 +32,7 @@ MirrowenAudioProcessorEditor::MirrowenAudioProcessorEditor (MirrowenAudioProcess
     const int width = storedWidth >= 1 ? juce::jlimit (minWidth, maxWidth, storedWidth) : logicalWidth;
     setSize (width, heightForWidth (width));
     sizeInitialised = true;
+    setOpaque (true);   // paint covers the whole window
 
     tabs.setItems ({ "LIVE", "PRESETS", "ORBIT" });
     tabs.onChange = [this] (int index) { selectTab (index); };
@@ -43,6 +44,8 @@ MirrowenAudioProcessorEditor::MirrowenAudioProcessorEditor (MirrowenAudioProcess
     addAndMakeVisible (columnViewport);
     buildControlColumn();
 
+    // The animated children keep their own copy of what lies under them.
+    readout.paintUnderneath = [this] (juce::Graphics& g) { paintBackdrop (g); };
     addAndMakeVisible (readout);
 
     presetsButton.setText ("...", 12.0f, false);
@@ -95,7 +98,16 @@ MirrowenAudioProcessorEditor::MirrowenAudioProcessorEditor (MirrowenAudioProcess
     layoutControlColumn();
     resized();
 
+    startRefreshTimer();
+}
+
+void MirrowenAudioProcessorEditor::startRefreshTimer()
+{
+    // The readout's animation runs at the same 33 ms: started together, both clocks fall due
+    // in the same tick of JUCE's timer thread, and one wake-up of the message thread serves both.
     startTimer (33);
+    if (readout.isVisible())
+        readout.startTimer (33);
 }
 
 MirrowenAudioProcessorEditor::~MirrowenAudioProcessorEditor()
@@ -226,6 +238,7 @@ void MirrowenAudioProcessorEditor::selectTab (int index)
 
     setOrbitTabVisible();
     resized();
+    repaint();   // the window's own painting differs between the tabs
 }
 
 void MirrowenAudioProcessorEditor::setOrbitTabVisible()
@@ -255,6 +268,8 @@ void MirrowenAudioProcessorEditor::setOrbitTabVisible()
 
     if (orbitTabVisible)
         refreshOrbitControls();
+    else
+        startRefreshTimer();
 }
 
 //==============================================================================

@@ -3,6 +3,7 @@
 #include <JuceHeader.h>
 
 #include "editor/look/ComboBoxLook.h"
+#include "editor/look/LayerCache.h"
 #include "editor/look/Palette.h"
 #include "editor/overlays/ChordEditorModal.h"
 #include "editor/overlays/OnboardingOverlay.h"
@@ -61,6 +62,8 @@ public:
     //============================================================================== component
     void childrenChanged() override;
     void paint (juce::Graphics& g) override;
+    // The status line where the LIVE panel is hidden or covered, and the drop overlay.
+    void paintOverChildren (juce::Graphics& g) override;
     void resized() override;
 
     //============================================================================== file drop
@@ -74,6 +77,7 @@ public:
 
     //============================================================================== frame
     void applyUiScale();
+    void startRefreshTimer();
     float getUiScale() const;
     juce::AffineTransform getCanvasTransform() const;
     juce::Rectangle<int> getCanvasBounds() const;
@@ -123,6 +127,9 @@ public:
     juce::Image backdropImage;
     juce::Path wordmarkPath, wordmarkShadowPath;
     juce::Path outlinePath, headerRulePath, badgeOutlinePath, columnRulePath;
+    // The window's own painting apart from its two text lines, for one tab at a time.
+    LayerCache backdropLayer;
+    bool backdropLayerForOrbit = false;
 
     MirrowenAudioProcessor* audioProcessor = nullptr;
 
@@ -180,6 +187,8 @@ public:
     std::function<std::uint32_t()> millisecondClock = [] { return juce::Time::getMillisecondCounter(); };
     bool fileDragHover = false;
     juce::String readoutKey, rightAreaKey;
+    juce::String overChildrenStatusKey;
+    juce::Rectangle<float> overChildrenStatusArea;
 
 private:
     void buildControlColumn();
@@ -190,7 +199,11 @@ private:
     void refreshPads();
     void refreshReadout();
     void refreshRightArea();
-    void paintLiveTabExtras (juce::Graphics& g);
+    void paintBackdrop (juce::Graphics& g);
+    void paintBackdropAfresh (juce::Graphics& g);
+    void paintStatusLine (juce::Graphics& g, juce::Rectangle<float> area);
+    juce::Rectangle<float> statusAreaOverChildren() const;
+    void refreshStatusOverChildren();
     void paintDropOverlay (juce::Graphics& g);
     void buildFramePaths();
     void placeOverlay (juce::Component& overlay);

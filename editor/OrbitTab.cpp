@@ -22,6 +22,7 @@ void MirrowenAudioProcessorEditor::buildOrbitControls()
     const auto fixed = [] (juce::Colour c) { return [c] (int) { return c; }; };
 
     orbitCanvas.onChange = [this] { refreshOrbitControls(); };
+    orbitCanvas.paintUnderneath = [this] (juce::Graphics& g) { paintBackdrop (g); };
     addChildComponent (orbitCanvas);
 
     orbitEngineCard.setTexts ("Orbit Engine", "powered down", "plays with your DAW", Palette::gold);

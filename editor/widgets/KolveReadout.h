@@ -2,8 +2,10 @@
 
 #include <JuceHeader.h>
 
+#include "editor/look/LayerCache.h"
 #include "editor/look/Palette.h"
 
+#include <functional>
 #include <vector>
 
 // The panel above the pads: the last chord, its numeral and notes, the key and scale,
@@ -23,6 +25,8 @@ public:
     ~KolveReadout() override;
 
     void paint (juce::Graphics& g) override;
+    // A hidden readout does not tick; shown again, it catches up with the ticks it missed.
+    void visibilityChanged() override;
 
     // Always repaints; the readout counts as active from then on.
     void setChord (const juce::String& newChordName, const juce::String& newNumeral,
@@ -34,6 +38,12 @@ public:
 
     // One animation step, as the 33 ms timer runs it.
     void advanceAnimation();
+    // The area the emblem draws into in the current state, in the readout's coordinates.
+    juce::Rectangle<int> emblemBounds() const;
+
+    // Draws what lies under the readout, in the parent's coordinates. Once set, the readout
+    // paints its whole bounds itself, so a frame needs nothing from the parent.
+    std::function<void (juce::Graphics&)> paintUnderneath;
 
     static constexpr int maxRings = 14;
     static constexpr float maxPulse = 1.4f;
@@ -50,6 +60,18 @@ public:
 
 private:
     void timerCallback() override;
+    void paintPanel (juce::Graphics& g);
+    void paintEmblem (juce::Graphics& g, juce::Point<float> centre, float e);
+    void paintTexts (juce::Graphics& g);
+
+    // The panel and what lies under it: the same in every frame.
+    LayerCache panelLayer;
+    // What the last frame's emblem covered; the next frame repaints it and the new one.
+    juce::Rectangle<int> lastEmblemBounds;
+    // The glowing core: the same picture for as long as its colour stays the same.
+    LayerCache coreLayer;
+    juce::Colour coreLayerColour;
+    juce::uint32 hiddenAtMs = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KolveReadout)
 };

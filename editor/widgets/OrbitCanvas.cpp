@@ -1,6 +1,7 @@
 #include "editor/widgets/OrbitCanvas.h"
 
 #include "editor/look/Fonts.h"
+#include "editor/look/LayerCache.h"
 #include "editor/look/Palette.h"
 #include "engine/MirrowenAudioProcessor.h"
 #include "engine/Orbit.h"
@@ -342,9 +343,55 @@ void OrbitCanvas::mouseDoubleClick (const juce::MouseEvent& e)
 void OrbitCanvas::visibilityChanged()
 {
     if (isVisible())
+    {
         startTimer (timerIntervalMs);
+    }
     else
+    {
         stopTimer();
+        hasFrameClock = false;   // a tab shown again starts from the engine's clock of then
+    }
+}
+
+double OrbitCanvas::frameClock()
+{
+    if (! hasFrameClock)
+    {
+        tickClock = processor->orbitPosition.load();
+        hasFrameClock = true;
+    }
+
+    return tickClock;
+}
+
+OrbitCanvas::PlanetLook OrbitCanvas::lookOf (int index, double clock) const
+{
+    PlanetLook look;
+    const auto& planet = planets[index];
+    if (! planet.active)
+        return look;
+
+    look.drawn = true;
+    look.position = planetPosition (planet, clock);
+    look.flash = flash[index] > 0.02f ? flash[index] : 0.0f;
+    look.hovered = index == hoverIndex && index != selectedIndex;
+    look.selected = index == selectedIndex;
+    look.degree = planet.degree;
+    look.velocity = planet.velocity;
+    return look;
+}
+
+juce::Rectangle<int> OrbitCanvas::areaOf (const PlanetLook& look)
+{
+    if (! look.drawn)
+        return {};
+
+    // Flash, hover halo, selection ring and the number box, with a pixel for smoothing.
+    const float r = 7.0f + 8.0f * look.velocity;
+    const float extent = juce::jmax (r + 8.0f * look.flash, look.hovered ? 22.0f : 0.0f,
+                                     look.selected ? r + 4.2f : r, 10.0f) + 2.0f;
+    return juce::Rectangle<float> (look.position.x - extent, look.position.y - extent, 2.0f * extent, 2.0f * extent)
+        .getSmallestIntegerContainer();
 }
 
 void OrbitCanvas::timerCallback()
@@ -370,17 +417,49 @@ void OrbitCanvas::timerCallback()
         notifyChange();
     }
 
+    tickClock = processor->orbitPosition.load();
+    hasFrameClock = true;
+
     if (isMouseOver())
         hoverIndex = planetAt (getMouseXYRelative().toFloat());
 
-    repaint();
+    // A frame repaints where a planet was and where it is now, and only for the planets whose
+    // look changed: nothing at all while nothing moves or fades.
+    const bool frozen = isFrozen();
+    if (frozen != lastFrozen)
+    {
+        lastFrozen = frozen;
+        repaint();
+    }
+
+    for (int i = 0; i < numPlanets; ++i)
+    {
+        const auto look = lookOf (i, tickClock);
+        if (look == lastLooks[i])
+            continue;
+
+        if (const auto before = areaOf (lastLooks[i]); ! before.isEmpty())
+            repaint (before);
+        if (const auto now = areaOf (look); ! now.isEmpty())
+            repaint (now);
+
+        lastLooks[i] = look;
+    }
 }
 
 //============================================================================== painting
-void OrbitCanvas::paint (juce::Graphics& g)
+void OrbitCanvas::paintStatic (juce::Graphics& g)
 {
     const float w = (float) getWidth(), h = (float) getHeight();
     constexpr float corner = 14.0f;
+
+    if (paintUnderneath && ! LayerCache::isDrawingAfresh())
+    {
+        juce::Graphics::ScopedSaveState saved (g);
+        g.addTransform (juce::AffineTransform::translation ((float) getX(), (float) getY())
+                            .followedBy (getTransform()).inverted());
+        paintUnderneath (g);
+    }
 
     g.setGradientFill (juce::ColourGradient (Palette::panelTop, 0.0f, 0.0f, Palette::panelBottom, 0.0f, h, false));
     g.fillRoundedRectangle (0.0f, 0.0f, w, h, corner);
@@ -406,10 +485,6 @@ void OrbitCanvas::paint (juce::Graphics& g)
 
     g.setColour (Palette::cream.withAlpha (0.12f));
     g.drawLine (c.x + 20.0f, c.y, c.x + outer + 12.0f, c.y, 1.0f);
-
-    const double t = processor->orbitPosition.load();
-    clockSnapshot = t;
-    hasClockSnapshot = true;
 
     Orbital::Planet selected;
     const int selectedRing = getSelectedPlanet (selected) ? clampRing (selected.ring) : -1;
@@ -437,6 +512,73 @@ void OrbitCanvas::paint (juce::Graphics& g)
     g.setFont (getCondensedFont (13.0f, true));
     g.drawText (centreChordName, (int) c.x - 34, (int) c.y - 9, 68, 18, juce::Justification::centred, true);
 
+    // Only without planets, so it never lies under one.
+    if (countActivePlanets() == 0)
+    {
+        const int iw = getWidth(), ih = getHeight();
+        g.setColour (Palette::textDim);
+        g.setFont (getMonoFont (10.0f, false).withExtraKerningFactor (0.14f));
+        g.drawText ("CLICK A RING TO ADD A PLANET", 0, 0, iw, juce::jmax (0, ih - ih / 2 - 60),
+                    juce::Justification::centredBottom, true);
+    }
+}
+
+void OrbitCanvas::paint (juce::Graphics& g)
+{
+    Orbital::Planet selected;
+    const int selectedRing = getSelectedPlanet (selected) ? clampRing (selected.ring) : -1;
+    const auto key = centreChordName + "|" + centreColour.toString() + "|" + juce::String (selectedRing) + "|"
+                     + juce::String (countActivePlanets() == 0 ? 1 : 0);
+
+    if (key != staticLayerKey)
+    {
+        staticLayer.invalidate();
+        staticLayerKey = key;
+    }
+
+    staticLayer.draw (g, *this, getLocalBounds(), [this] (juce::Graphics& lg) { paintStatic (lg); });
+
+    const double t = frameClock();
+    clockSnapshot = t;
+    hasClockSnapshot = true;
+
+    const bool frozen = isFrozen();
+    const auto bounds = getLocalBounds().toFloat();
+    constexpr float corner = 14.0f;
+
+    // Planets and badge stay inside the panel's rounded corners. Away from the corners a
+    // rounded clip keeps the same pixels as the plain one, and costs far more.
+    const float band = LayerCache::partialEdgeBand (g, *this);
+    bool roundedClip = LayerCache::isDrawingAfresh() || frozen;
+    for (int i = 0; i < numPlanets && ! roundedClip; ++i)
+        if (const auto area = areaOf (lookOf (i, t)); ! area.isEmpty())
+            roundedClip = needsRoundedClip (bounds, corner, band, area.toFloat().getCentre(), 0.0f, (float) area.getWidth() * 0.75f);
+
+    juce::Graphics::ScopedSaveState saved (g);
+
+    if (roundedClip)
+    {
+        juce::Path clip;
+        clip.addRoundedRectangle (0.0f, 0.0f, bounds.getWidth(), bounds.getHeight(), corner);
+        g.reduceClipRegion (clip);
+    }
+
+    paintPlanets (g, t);
+
+    if (frozen)
+    {
+        g.setColour (Palette::gold.withAlpha ((juce::uint8) 41));
+        g.fillRoundedRectangle (14.0f, 12.0f, 160.0f, 22.0f, 7.0f);
+        g.setColour (Palette::gold);
+        g.drawRoundedRectangle (14.5f, 12.5f, 159.0f, 21.0f, 7.0f, 1.0f);
+        g.setFont (getMonoFont (9.5f, true).withExtraKerningFactor (0.14f));
+        g.drawText (juce::String (juce::CharPointer_UTF8 ("FROZEN \xc2\xb7 CLICK TO EDIT")), 14, 12, 160, 22,
+                    juce::Justification::centred, true);
+    }
+}
+
+void OrbitCanvas::paintPlanets (juce::Graphics& g, double t)
+{
     for (int i = 0; i < numPlanets; ++i)
     {
         const auto& planet = planets[i];
@@ -444,6 +586,9 @@ void OrbitCanvas::paint (juce::Graphics& g)
             continue;
 
         const auto p = planetPosition (planet, t);
+        if (! g.clipRegionIntersects (areaOf (lookOf (i, t))))
+            continue;
+
         const auto colour = Palette::padColours[(size_t) (((planet.degree % 7) + 7) % 7)];
         const float r = 7.0f + 8.0f * planet.velocity;
 
@@ -473,26 +618,6 @@ void OrbitCanvas::paint (juce::Graphics& g)
         g.setColour (juce::Colour (0xff0a0b11));
         g.setFont (getMonoFont (9.0f, true));
         g.drawText (juce::String (planet.degree + 1), (int) (p.x - 8.0f), (int) (p.y - 6.0f), 16, 12,
-                    juce::Justification::centred, true);
-    }
-
-    if (countActivePlanets() == 0)
-    {
-        const int iw = getWidth(), ih = getHeight();
-        g.setColour (Palette::textDim);
-        g.setFont (getMonoFont (10.0f, false).withExtraKerningFactor (0.14f));
-        g.drawText ("CLICK A RING TO ADD A PLANET", 0, 0, iw, juce::jmax (0, ih - ih / 2 - 60),
-                    juce::Justification::centredBottom, true);
-    }
-
-    if (isFrozen())
-    {
-        g.setColour (Palette::gold.withAlpha ((juce::uint8) 41));
-        g.fillRoundedRectangle (14.0f, 12.0f, 160.0f, 22.0f, 7.0f);
-        g.setColour (Palette::gold);
-        g.drawRoundedRectangle (14.5f, 12.5f, 159.0f, 21.0f, 7.0f, 1.0f);
-        g.setFont (getMonoFont (9.5f, true).withExtraKerningFactor (0.14f));
-        g.drawText (juce::String (juce::CharPointer_UTF8 ("FROZEN \xc2\xb7 CLICK TO EDIT")), 14, 12, 160, 22,
                     juce::Justification::centred, true);
     }
 }

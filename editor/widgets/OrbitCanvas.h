@@ -2,6 +2,7 @@
 
 #include <JuceHeader.h>
 
+#include "editor/look/LayerCache.h"
 #include "engine/EngineTypes.h"
 
 #include <functional>
@@ -66,6 +67,9 @@ public:
 
     // Called after the selection or the set of planets changed through the canvas.
     std::function<void()> onChange;
+    // Draws what lies under the canvas, in the parent's coordinates. Once set, the canvas
+    // paints its whole bounds itself, so a frame needs nothing from the parent.
+    std::function<void (juce::Graphics&)> paintUnderneath;
 
     MirrowenAudioProcessor* processor = nullptr;
     Orbital::Planet planets[numPlanets];
@@ -80,8 +84,39 @@ public:
     juce::String centreChordName { "-" };
     juce::Colour centreColour { 0xffff3d9a };
 
+    // How one planet was drawn in a frame; a frame repaints only the planets that changed.
+    struct PlanetLook
+    {
+        bool drawn = false;
+        juce::Point<float> position;
+        float flash = 0.0f;
+        bool hovered = false, selected = false;
+        int degree = 0;
+        float velocity = 0.0f;
+
+        bool operator== (const PlanetLook& o) const
+        {
+            return drawn == o.drawn && (! drawn || (position == o.position && flash == o.flash && hovered == o.hovered
+                                                    && selected == o.selected && degree == o.degree && velocity == o.velocity));
+        }
+    };
+
+    PlanetLook lookOf (int index, double clock) const;
+    static juce::Rectangle<int> areaOf (const PlanetLook& look);
+
 private:
     void notifyChange();
+    void paintStatic (juce::Graphics& g);
+    void paintPlanets (juce::Graphics& g, double clock);
+    double frameClock();
+    // Everything apart from the planets and the frozen badge, redrawn only when its inputs change.
+    LayerCache staticLayer;
+    juce::String staticLayerKey;
+    PlanetLook lastLooks[numPlanets];
+    bool lastFrozen = false;
+    bool hasFrameClock = false;
+    double tickClock = 0.0;
+
     // The selection names an active planet.
     bool hasActiveSelection() const;
     // The angle of p around the centre as a phase on `ring` at the current clock.

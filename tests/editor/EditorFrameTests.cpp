@@ -213,6 +213,15 @@ TEST_F (EditorFixture, MarginAroundTheCanvasIsTheBackdropColour)
 
     // The canvas between them is drawn: the pads (logical 312, 304, 672, 150) show at scale 0.777.
     EXPECT_GT (countLit (image, { 311 + 243, 237, 521, 116 }), 300);
+
+    // What is drawn over the children (the drop overlay, the status line) sits on the canvas too.
+    const auto dragged = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("a.mid").getFullPathName();
+    e.fileDragEnter ({ dragged }, 500, 300);
+    const auto hovered = paintEditor();
+    e.fileDragExit ({ dragged });
+    for (const juce::Rectangle<int> margin : { juce::Rectangle<int> (0, 0, 311, 600), juce::Rectangle<int> (1089, 0, 311, 570) })
+        EXPECT_EQ (wtest::countNear (hovered, margin, Palette::night, 1.0f), margin.getWidth() * margin.getHeight());
+    EXPECT_GT (countNear (hovered, { 311 + 300, 3, 200, 4 }, Palette::gold), 150);   // the overlay's top edge
 }
 
 //============================================================================== layout
@@ -492,16 +501,16 @@ TEST_F (EditorFixture, FileDragPaintsTheDropOverlayUntilItLeaves)
     auto& e = openEditor();
     const juce::Rectangle<int> frameEdge (400, 5, 200, 3);
 
-    const auto before = paintAt (e, 1000);
+    const auto before = paintEditor();
     const auto dragged = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("a.mid").getFullPathName();
     e.fileDragEnter ({ dragged }, 10, 10);
-    const auto during = paintAt (e, 1000);
+    const auto during = paintEditor();
     e.fileDragExit ({ dragged });
-    const auto after = paintAt (e, 1000);
+    const auto after = paintEditor();
 
     EXPECT_EQ (countNear (before, frameEdge, Palette::gold), 0);
     EXPECT_GT (countNear (during, frameEdge, Palette::gold), 150);
-    EXPECT_GT (countNear (during, { 380, 376, 240, 20 }, Palette::gold), 40);   // "DROP MIDI TO KOLVE CHORDS"
+    EXPECT_GT (countNear (during, { 380, 376, 240, 20 }, Palette::gold), 150);   // "DROP MIDI TO KOLVE CHORDS" over the pads
     EXPECT_TRUE (sameImages (before, after));
 }
 

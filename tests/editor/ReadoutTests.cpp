@@ -174,3 +174,17 @@ TEST (KeyCaption, EveryKeyAndScaleFitsItsBoxAtAReadableSize)
             EXPECT_GT (font.getHeight(), minHeight) << caption;   // never at the floor, so never cut
         }
 }
+
+TEST_F (ReadoutFixture, HiddenReadoutRestsAndShownAgainTicksAtItsRate)
+{
+    readout.setVisible (true);
+    readout.addPulse (Palette::gold, 1.0f);
+
+    readout.setVisible (false);
+    EXPECT_FALSE (readout.isTimerRunning());
+
+    readout.setVisible (true);
+    EXPECT_TRUE (readout.isTimerRunning());
+    EXPECT_EQ (readout.getTimerInterval(), 33);
+    EXPECT_EQ (readout.rings.size(), 1u);   // shown again at once: no tick was missed
+}

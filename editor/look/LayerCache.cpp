@@ -1,0 +1,110 @@
+#include "editor/look/LayerCache.h"
+
+#include <cmath>
+
+namespace
+{
+    bool drawingAfresh = false;
+
+    // Where the owner's origin lies on the device, in device pixels. Painting always starts
+    // at the top-level component, whose origin sits on a whole device pixel.
+    juce::Point<float> deviceOrigin (const juce::Component& owner, float deviceScale)
+    {
+        const auto* top = owner.getTopLevelComponent();
+        const auto origin = top->getLocalPoint (&owner, juce::Point<float>());
+        const auto unit = top->getLocalPoint (&owner, juce::Point<float> (1.0f, 0.0f)).getDistanceFrom (origin);
+        return origin * (unit > 0.0f ? deviceScale / unit : 1.0f);
+    }
+
+    float fractionOf (float x) { return x - std::floor (x); }
+}
+
+void LayerCache::setDrawingAfresh (bool afresh) { drawingAfresh = afresh; }
+bool LayerCache::isDrawingAfresh() { return drawingAfresh; }
+
+void LayerCache::draw (juce::Graphics& g, const juce::Component& owner, juce::Rectangle<int> area, const Painter& paintLayer)
+{
+    if (drawingAfresh)
+    {
+        juce::Graphics::ScopedSaveState saved (g);
+        if (g.reduceClipRegion (area))
+            paintLayer (g);
+        return;
+    }
+
+    const float k = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto start = deviceOrigin (owner, k) + area.getPosition().toFloat() * k;
+    const juce::Point<float> fraction (fractionOf (start.x), fractionOf (start.y));
+
+    const bool sameGrid = std::abs (k - scale) < 1.0e-4f && fraction.getDistanceFrom (subPixel) < 1.0f / 512.0f
+                          && area == cachedArea;
+
+    if (image.isNull() || ! sameGrid)
+    {
+        scale = k;
+        subPixel = fraction;
+        cachedArea = area;
+
+        const int w = juce::jmax (1, (int) std::ceil ((float) area.getWidth() * k + fraction.x));
+        const int h = juce::jmax (1, (int) std::ceil ((float) area.getHeight() * k + fraction.y));
+        image = juce::Image (juce::Image::ARGB, w, h, true);
+
+        juce::Graphics ig (image);
+        ig.addTransform (juce::AffineTransform::translation ((float) -area.getX(), (float) -area.getY())
+                             .scaled (k).translated (fraction.x, fraction.y));
+        ig.reduceClipRegion (area);
+        paintLayer (ig);
+    }
+
+    // Whole device pixels only: a copy, never a resampling.
+    juce::Graphics::ScopedSaveState saved (g);
+    g.reduceClipRegion (area);
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+    g.setOpacity (1.0f);
+    g.drawImageTransformed (image, juce::AffineTransform::translation (-subPixel.x, -subPixel.y)
+                                       .scaled (1.0f / scale)
+                                       .translated ((float) area.getX(), (float) area.getY()));
+}
+
+float LayerCache::partialEdgeBand (juce::Graphics& g, const juce::Component& owner)
+{
+    const float k = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto start = deviceOrigin (owner, k);
+    const auto whole = [] (float x) { return std::abs (x - std::round (x)) < 1.0f / 512.0f; };
+
+    if (whole (start.x) && whole (start.y) && whole ((float) owner.getWidth() * k) && whole ((float) owner.getHeight() * k))
+        return 0.0f;
+
+    return k > 0.0f ? 1.5f / k : 2.0f;
+}
+
+bool needsRoundedClip (juce::Rectangle<float> bounds, float corner, float edgeBand, juce::Point<float> centre,
+                       float innerRadius, float outerRadius)
+{
+    if (edgeBand > 0.0f)
+    {
+        const float nearestEdge = juce::jmin (centre.x - bounds.getX(), bounds.getRight() - centre.x,
+                                              centre.y - bounds.getY(), bounds.getBottom() - centre.y);
+        if (outerRadius >= nearestEdge - edgeBand)
+            return true;
+    }
+
+    const juce::Rectangle<float> squares[] {
+        { bounds.getX(), bounds.getY(), corner, corner },
+        { bounds.getRight() - corner, bounds.getY(), corner, corner },
+        { bounds.getX(), bounds.getBottom() - corner, corner, corner },
+        { bounds.getRight() - corner, bounds.getBottom() - corner, corner, corner },
+    };
+
+    for (const auto& square : squares)
+    {
+        const auto nearest = square.getConstrainedPoint (centre);
+        const float near = nearest.getDistanceFrom (centre);
+        const float far = juce::jmax (centre.getDistanceFrom (square.getTopLeft()), centre.getDistanceFrom (square.getTopRight()),
+                                      centre.getDistanceFrom (square.getBottomLeft()), centre.getDistanceFrom (square.getBottomRight()));
+        if (outerRadius >= near && innerRadius <= far)
+            return true;
+    }
+
+    return false;
+}
