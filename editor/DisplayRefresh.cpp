@@ -123,16 +123,21 @@ void MirrowenAudioProcessorEditor::refreshRightArea()
     if (toastText.isNotEmpty() && ! isToastShowing())
         toastText.clear();
 
+    if (orbitTabVisible)
+        return;
+
     const auto& p = *audioProcessor;
 
     const auto key = getStatusText() + juce::String (p.paramInt (p.params.key)) + ":"
                      + juce::String (p.paramInt (p.params.scale)) + (p.paramOn (p.params.snapOn) ? "s" : "f");
 
-    if (key == rightAreaKey || orbitTabVisible)
+    if (key == rightAreaKey)
         return;
 
+    // Of the right area the window itself draws only the melody and status lines; the
+    // children there repaint themselves.
     rightAreaKey = key;
-    repaint (juce::Rectangle<int> (296, 56, 704, 716).toFloat().transformedBy (getCanvasTransform())
+    repaint (juce::Rectangle<float> (321.0f, 473.0f, 654.0f, 22.0f).transformedBy (getCanvasTransform())
                  .getSmallestIntegerContainer());
 }
 

@@ -205,9 +205,9 @@ void MirrowenAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
 void MirrowenAudioProcessorEditor::refreshStatusOverChildren()
 {
     const auto area = statusAreaOverChildren();
-    const auto key = area.isEmpty() ? juce::String() : area.toString() + "|" + getStatusText();
+    const auto text = area.isEmpty() ? juce::String() : getStatusText();
 
-    if (key == overChildrenStatusKey)
+    if (area == overChildrenStatusArea && text == overChildrenStatusText)
         return;
 
     const auto toWindow = [this] (juce::Rectangle<float> r)
@@ -220,7 +220,7 @@ void MirrowenAudioProcessorEditor::refreshStatusOverChildren()
     if (! area.isEmpty())
         repaint (toWindow (area));
 
-    overChildrenStatusKey = key;
+    overChildrenStatusText = text;
     overChildrenStatusArea = area;
 }
 

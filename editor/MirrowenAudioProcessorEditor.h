@@ -187,7 +187,7 @@ public:
     std::function<std::uint32_t()> millisecondClock = [] { return juce::Time::getMillisecondCounter(); };
     bool fileDragHover = false;
     juce::String readoutKey, rightAreaKey;
-    juce::String overChildrenStatusKey;
+    juce::String overChildrenStatusText;
     juce::Rectangle<float> overChildrenStatusArea;
 
 private:

@@ -47,11 +47,15 @@ void DragMidiChip::mouseDrag (const juce::MouseEvent& e)
     dragging = true;
     repaint();
 
-    ExternalFileDrag::startFrom (*this, file, [] (DragMidiChip& chip)
+    const auto endDrag = [] (DragMidiChip& chip)
     {
         chip.dragging = false;
         chip.repaint();
-    });
+    };
+
+    // A drag the system refuses never reports its end.
+    if (! ExternalFileDrag::startFrom (*this, file, endDrag))
+        endDrag (*this);
 }
 
 void DragMidiChip::mouseUp (const juce::MouseEvent&)

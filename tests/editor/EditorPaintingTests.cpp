@@ -282,3 +282,19 @@ TEST_F (EditorPaintingTest, TabSwitchLeavesNoPixelsOfTheOtherTab)
     tick();
     expectSame (screen.show(), paintAfresh (*editor), "ORBIT to LIVE");
 }
+
+TEST_F (EditorPaintingTest, ToastAndKeyChangeReachTheScreenOnLive)
+{
+    Screen screen (*editor);
+    tick();
+    screen.show();
+
+    editor->showToast ("PADS FILLED FROM SCALE", 3000);
+    tick();
+    expectSame (screen.show(), paintAfresh (*editor), "toast raised");
+
+    auto* key = editor->audioProcessor->apvts.getParameter ("key");
+    key->setValueNotifyingHost (key->convertTo0to1 (5.0f));
+    tick();
+    expectSame (screen.show(), paintAfresh (*editor), "key changed");
+}
