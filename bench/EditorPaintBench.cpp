@@ -2,10 +2,7 @@
 
 #include "editor/MirrowenAudioProcessorEditor.h"
 
-#if __has_include("editor/look/LayerCache.h")
- #include "editor/look/LayerCache.h"
- #define VELLODRIN_BENCH_LAYERS 1
-#endif
+#include "editor/look/LayerCache.h"
 
 // The editor painted as a screen gets it: the whole window with its children, and the
 // animation frames of the readout (30 per second) and the orbit canvas (50 per second),
@@ -104,7 +101,6 @@ void BM_WholeWindow (benchmark::State& state)
     clock.report (state);
 }
 
-#if VELLODRIN_BENCH_LAYERS
 // The same with every layer drawn again in place, as before anything was cached.
 void BM_WholeWindowAfresh (benchmark::State& state)
 {
@@ -116,7 +112,6 @@ void BM_WholeWindowAfresh (benchmark::State& state)
     clock.report (state);
     LayerCache::setDrawingAfresh (false);
 }
-#endif
 
 // One readout frame on LIVE, nothing played: its tick, then what it asked to repaint.
 void BM_ReadoutFrame (benchmark::State& state)
@@ -166,9 +161,7 @@ void BM_EditorTick (benchmark::State& state)
 } // namespace
 
 BENCHMARK (BM_WholeWindow)->Args ({ 1000, 0 })->Args ({ 1000, 1 })->Args ({ 2000, 0 })->Args ({ 2000, 1 })->Unit (benchmark::kMillisecond);
-#if VELLODRIN_BENCH_LAYERS
 BENCHMARK (BM_WholeWindowAfresh)->Args ({ 1000, 0 })->Args ({ 1000, 1 })->Args ({ 2000, 0 })->Args ({ 2000, 1 })->Unit (benchmark::kMillisecond);
-#endif
 BENCHMARK (BM_ReadoutFrame)->Arg (1000)->Arg (2000)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_OrbitFrame)->Args ({ 1000, 1 })->Args ({ 2000, 1 })->Args ({ 1000, 0 })->Args ({ 2000, 0 })->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_EditorTick)->Args ({ 1000, 0 })->Args ({ 1000, 1 })->Unit (benchmark::kMillisecond);

@@ -108,3 +108,14 @@ bool needsRoundedClip (juce::Rectangle<float> bounds, float corner, float edgeBa
 
     return false;
 }
+
+void paintParentUnder (juce::Graphics& g, const juce::Component& child, const LayerCache::Painter& paintParent)
+{
+    if (! paintParent || LayerCache::isDrawingAfresh())
+        return;
+
+    juce::Graphics::ScopedSaveState saved (g);
+    g.addTransform (juce::AffineTransform::translation ((float) child.getX(), (float) child.getY())
+                        .followedBy (child.getTransform()).inverted());
+    paintParent (g);
+}

@@ -18,7 +18,6 @@ public:
     void draw (juce::Graphics& g, const juce::Component& owner, juce::Rectangle<int> area, const Painter& paintLayer);
 
     void invalidate() { image = {}; }
-    bool isCached() const { return image.isValid(); }
 
     // How far in from the owner's edges drawing lands on partly covered device pixels: 0 when
     // its bounds lie on whole device pixels, else a little over one device pixel.
@@ -34,6 +33,10 @@ private:
     juce::Point<float> subPixel;
     juce::Rectangle<int> cachedArea;
 };
+
+// Paints, in `child`'s own coordinates, what its parent draws beneath it (`paintParent`
+// draws in the parent's coordinates), unless layers are drawn afresh.
+void paintParentUnder (juce::Graphics& g, const juce::Component& child, const LayerCache::Painter& paintParent);
 
 // Whether a disc or ring around `centre` (inside `bounds`), between the two radii, reaches
 // pixels where a rounded clip of `corner` differs from the plain clip of the bounds: the

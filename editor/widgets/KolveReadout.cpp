@@ -116,13 +116,7 @@ void KolveReadout::paintPanel (juce::Graphics& g)
 {
     const auto w = (float) getWidth(), h = (float) getHeight();
 
-    if (paintUnderneath && ! LayerCache::isDrawingAfresh())
-    {
-        juce::Graphics::ScopedSaveState saved (g);
-        g.addTransform (juce::AffineTransform::translation ((float) getX(), (float) getY())
-                            .followedBy (getTransform()).inverted());
-        paintUnderneath (g);
-    }
+    paintParentUnder (g, *this, paintUnderneath);
 
     g.setGradientFill (juce::ColourGradient (juce::Colour (0xff12131f), w * 0.5f, h * 1.2f,
                                              juce::Colour (0xff0a0b11), w * 0.5f, 0.0f, true));

@@ -453,13 +453,7 @@ void OrbitCanvas::paintStatic (juce::Graphics& g)
     const float w = (float) getWidth(), h = (float) getHeight();
     constexpr float corner = 14.0f;
 
-    if (paintUnderneath && ! LayerCache::isDrawingAfresh())
-    {
-        juce::Graphics::ScopedSaveState saved (g);
-        g.addTransform (juce::AffineTransform::translation ((float) getX(), (float) getY())
-                            .followedBy (getTransform()).inverted());
-        paintUnderneath (g);
-    }
+    paintParentUnder (g, *this, paintUnderneath);
 
     g.setGradientFill (juce::ColourGradient (Palette::panelTop, 0.0f, 0.0f, Palette::panelBottom, 0.0f, h, false));
     g.fillRoundedRectangle (0.0f, 0.0f, w, h, corner);
