@@ -137,8 +137,7 @@ void MirrowenAudioProcessorEditor::refreshRightArea()
     // Of the right area the window itself draws only the melody and status lines; the
     // children there repaint themselves.
     rightAreaKey = key;
-    repaint (juce::Rectangle<float> (321.0f, 473.0f, 654.0f, 22.0f).transformedBy (getCanvasTransform())
-                 .getSmallestIntegerContainer());
+    repaint (canvasToWindow ({ 321.0f, 473.0f, 654.0f, 22.0f }));
 }
 
 void MirrowenAudioProcessorEditor::syncControlsFromParameters()

@@ -210,15 +210,10 @@ void MirrowenAudioProcessorEditor::refreshStatusOverChildren()
     if (area == overChildrenStatusArea && text == overChildrenStatusText)
         return;
 
-    const auto toWindow = [this] (juce::Rectangle<float> r)
-    {
-        return r.transformedBy (getCanvasTransform()).getSmallestIntegerContainer();
-    };
-
     if (! overChildrenStatusArea.isEmpty())
-        repaint (toWindow (overChildrenStatusArea));
+        repaint (canvasToWindow (overChildrenStatusArea));
     if (! area.isEmpty())
-        repaint (toWindow (area));
+        repaint (canvasToWindow (area));
 
     overChildrenStatusText = text;
     overChildrenStatusArea = area;

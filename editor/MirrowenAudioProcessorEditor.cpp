@@ -156,10 +156,15 @@ juce::AffineTransform MirrowenAudioProcessorEditor::getCanvasTransform() const
                                                         (float) margin (getHeight(), logicalHeight * s));
 }
 
+// The window pixels that a logical rectangle of the canvas touches.
+juce::Rectangle<int> MirrowenAudioProcessorEditor::canvasToWindow (juce::Rectangle<float> logical) const
+{
+    return logical.transformedBy (getCanvasTransform()).getSmallestIntegerContainer();
+}
+
 juce::Rectangle<int> MirrowenAudioProcessorEditor::getCanvasBounds() const
 {
-    return juce::Rectangle<float> (0.0f, 0.0f, (float) logicalWidth, (float) logicalHeight)
-               .transformedBy (getCanvasTransform()).getSmallestIntegerContainer();
+    return canvasToWindow ({ 0.0f, 0.0f, (float) logicalWidth, (float) logicalHeight });
 }
 
 int MirrowenAudioProcessorEditor::getCanvasWidth() const

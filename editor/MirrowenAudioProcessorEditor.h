@@ -81,6 +81,7 @@ public:
     float getUiScale() const;
     juce::AffineTransform getCanvasTransform() const;
     juce::Rectangle<int> getCanvasBounds() const;
+    juce::Rectangle<int> canvasToWindow (juce::Rectangle<float> logical) const;
     int getCanvasWidth() const;
     static int heightForWidth (int width);
     void setOrbitTabVisible();

@@ -65,13 +65,19 @@ void KolveReadout::advanceAnimation()
                  rings.end());
 }
 
+// Outer limit of the breathing rings, the outline and the core, for an emblem of size e.
+float KolveReadout::emblemReach (float e) const
+{
+    return juce::jmax (10.0f * (pulse + 0.4f) + e, (pulse * 0.3f + 0.42f) * e, e * 0.6f);
+}
+
 juce::Rectangle<int> KolveReadout::emblemBounds() const
 {
     const auto w = (float) getWidth(), h = (float) getHeight();
     const auto e = juce::jmin (w, h) * 0.62f;
 
-    // Outer limits of the breathing rings, the outline and the core, and of the widest ring.
-    float extent = juce::jmax (10.0f * (pulse + 0.4f) + e, (pulse * 0.3f + 0.42f) * e, e * 0.6f) + 1.0f;
+    // The emblem's reach, and the widest expanding ring's.
+    float extent = emblemReach (e) + 1.0f;
     for (const auto& ring : rings)
         extent = juce::jmax (extent, ring.radius + 1.0f);
 
@@ -142,7 +148,7 @@ void KolveReadout::paint (juce::Graphics& g)
     const auto reaches = [&] (float inner, float outer) { return needsRoundedClip (bounds, 16.0f, band, centre, inner, outer); };
 
     bool roundedClip = LayerCache::isDrawingAfresh()
-                          || reaches (0.0f, juce::jmax (10.0f * (pulse + 0.4f) + e, (pulse * 0.3f + 0.42f) * e, e * 0.6f) + 2.0f);
+                          || reaches (0.0f, emblemReach (e) + 2.0f);
     for (const auto& ring : rings)
         roundedClip = roundedClip || reaches (ring.radius - 2.0f, ring.radius + 2.0f);
 

@@ -40,6 +40,7 @@ public:
     void advanceAnimation();
     // The area the emblem draws into in the current state, in the readout's coordinates.
     juce::Rectangle<int> emblemBounds() const;
+    float emblemReach (float e) const;
 
     // Draws what lies under the readout, in the parent's coordinates. Once set, the readout
     // paints its whole bounds itself, so a frame needs nothing from the parent.
