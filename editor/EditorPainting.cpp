@@ -96,7 +96,7 @@ void MirrowenAudioProcessorEditor::paintBackdrop (juce::Graphics& g)
 
     // A window not laid out yet still paints the canvas at scale 1.
     const auto area = getWidth() > 0 ? getLocalBounds() : juce::Rectangle<int> (logicalWidth, logicalHeight);
-    backdropLayer.draw (g, *this, area, [this] (juce::Graphics& lg) { paintBackdropAfresh (lg); });
+    backdropLayer.draw (g, *this, area, [this] (juce::Graphics& lg) { paintBackdropAfresh (lg); }, true);
 }
 
 // Everything of the window's own painting that changes only with the size and the tab.

@@ -104,15 +104,40 @@ MirrowenAudioProcessorEditor::MirrowenAudioProcessorEditor (MirrowenAudioProcess
 void MirrowenAudioProcessorEditor::startRefreshTimer()
 {
     // The readout's animation runs at the same 33 ms: started together, both clocks fall due
-    // in the same tick of JUCE's timer thread, and one wake-up of the message thread serves both.
-    startTimer (33);
+    // in the same tick (of the display's frames, or of JUCE's timer thread off screen), and
+    // one wake-up of the message thread serves both.
+    startTicking (33);
     if (readout.isVisible())
-        readout.startTimer (33);
+        readout.startTicking (33);
+}
+
+void MirrowenAudioProcessorEditor::parentHierarchyChanged()
+{
+    if (getPeer() != nullptr)
+        return;
+
+    lastFrameMs = 0.0;
+    for (auto* paced : { (FramePacedTimer*) this, (FramePacedTimer*) &readout, (FramePacedTimer*) &orbitCanvas })
+        paced->setFrameDriven (false);
+}
+
+void MirrowenAudioProcessorEditor::displayFrameArrived()
+{
+    const auto now = FramePacedTimer::nowMs();
+    const auto gap = lastFrameMs > 0.0 ? juce::jlimit (0.0, 100.0, now - lastFrameMs) : 0.0;
+    lastFrameMs = now;
+
+    // The refresh first: it hands the readout and the canvas what their frames show.
+    for (auto* paced : { (FramePacedTimer*) this, (FramePacedTimer*) &readout, (FramePacedTimer*) &orbitCanvas })
+    {
+        paced->setFrameDriven (true);
+        paced->frameArrived (now, gap);
+    }
 }
 
 MirrowenAudioProcessorEditor::~MirrowenAudioProcessorEditor()
 {
-    stopTimer();
+    stopTicking();
 
     // Closing the window never leaves the orbit frozen or a note hanging.
     audioProcessor->orbitFrozen.store (false);

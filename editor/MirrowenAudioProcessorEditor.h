@@ -2,6 +2,7 @@
 
 #include <JuceHeader.h>
 
+#include "editor/FramePacedTimer.h"
 #include "editor/look/ComboBoxLook.h"
 #include "editor/look/LayerCache.h"
 #include "editor/look/Palette.h"
@@ -45,7 +46,7 @@ inline constexpr float planetVelocityChoices[3] { 0.5f, 0.75f, 1.0f };
 // centred in it. Every child gets the same transform; the layout is in logical units.
 class MirrowenAudioProcessorEditor : public juce::AudioProcessorEditor,
                                      public juce::FileDragAndDropTarget,
-                                     public juce::Timer
+                                     public FramePacedTimer
 {
 public:
     static constexpr int logicalWidth = 1000;
@@ -61,6 +62,8 @@ public:
 
     //============================================================================== component
     void childrenChanged() override;
+    // Off screen the refresh and the animations fall back to their own timers.
+    void parentHierarchyChanged() override;
     void paint (juce::Graphics& g) override;
     // The status line where the LIVE panel is hidden or covered, and the drop overlay.
     void paintOverChildren (juce::Graphics& g) override;
@@ -190,6 +193,12 @@ public:
     juce::String readoutKey, rightAreaKey;
     juce::String overChildrenStatusText;
     juce::Rectangle<float> overChildrenStatusArea;
+
+    // The refresh, the readout and the canvas tick on the display's frames while on screen.
+    void displayFrameArrived();
+    double lastFrameMs = 0.0;
+    // Last, so it is gone before anything its callback touches.
+    juce::VBlankAttachment frameAttachment { this, [this] { displayFrameArrived(); } };
 
 private:
     void buildControlColumn();

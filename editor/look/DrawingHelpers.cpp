@@ -163,3 +163,16 @@ juce::Image makeBackgroundImage()
     blur.applyToImage (image, image, image.getBounds());
     return image;
 }
+
+void drawCircleOutline (juce::Graphics& g, float centreX, float centreY, float radius, float thickness)
+{
+    const float outer = radius + thickness * 0.5f;
+    const float inner = radius - thickness * 0.5f;
+
+    juce::Path band;
+    band.addEllipse (centreX - outer, centreY - outer, 2.0f * outer, 2.0f * outer);
+    if (inner > 0.0f)
+        band.addEllipse (centreX - inner, centreY - inner, 2.0f * inner, 2.0f * inner);
+    band.setUsingNonZeroWinding (false);
+    g.fillPath (band);
+}

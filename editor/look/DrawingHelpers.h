@@ -18,5 +18,9 @@ void drawPaintDrip (juce::Graphics& g, float x, float topY, float length, juce::
 // A rounded square turned by 45 degrees inside the area, filled with a diagonal gradient.
 void fillDiamondMark (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour from, juce::Colour to);
 
+// The outline of a circle `thickness` wide, as drawEllipse strokes it, filled as the band
+// between two circles: the same pixels for far less work than a stroke.
+void drawCircleOutline (juce::Graphics& g, float centreX, float centreY, float radius, float thickness);
+
 // The blurred 760 x 760 backdrop of nine wobbly rings fading outwards. Costly: build it once.
 juce::Image makeBackgroundImage();

@@ -17,12 +17,15 @@ namespace
     }
 
     float fractionOf (float x) { return x - std::floor (x); }
+
+    bool whole (float x) { return std::abs (x - std::round (x)) < 1.0f / 512.0f; }
 }
 
 void LayerCache::setDrawingAfresh (bool afresh) { drawingAfresh = afresh; }
 bool LayerCache::isDrawingAfresh() { return drawingAfresh; }
 
-void LayerCache::draw (juce::Graphics& g, const juce::Component& owner, juce::Rectangle<int> area, const Painter& paintLayer)
+void LayerCache::draw (juce::Graphics& g, const juce::Component& owner, juce::Rectangle<int> area, const Painter& paintLayer,
+                       bool opaque)
 {
     if (drawingAfresh)
     {
@@ -39,7 +42,13 @@ void LayerCache::draw (juce::Graphics& g, const juce::Component& owner, juce::Re
     const bool sameGrid = std::abs (k - scale) < 1.0e-4f && fraction.getDistanceFrom (subPixel) < 1.0f / 512.0f
                           && area == cachedArea;
 
-    if (image.isNull() || ! sameGrid)
+    // Edge pixels only partly covered must keep their alpha, so only a layer on whole device
+    // pixels can drop it.
+    const auto format = opaque && whole (start.x) && whole (start.y) && whole ((float) area.getWidth() * k)
+                                && whole ((float) area.getHeight() * k)
+                            ? juce::Image::RGB : juce::Image::ARGB;
+
+    if (image.isNull() || ! sameGrid || image.getFormat() != format)
     {
         scale = k;
         subPixel = fraction;
@@ -47,7 +56,7 @@ void LayerCache::draw (juce::Graphics& g, const juce::Component& owner, juce::Re
 
         const int w = juce::jmax (1, (int) std::ceil ((float) area.getWidth() * k + fraction.x));
         const int h = juce::jmax (1, (int) std::ceil ((float) area.getHeight() * k + fraction.y));
-        image = juce::Image (juce::Image::ARGB, w, h, true);
+        image = juce::Image (format, w, h, true);
 
         juce::Graphics ig (image);
         ig.addTransform (juce::AffineTransform::translation ((float) -area.getX(), (float) -area.getY())
@@ -70,8 +79,6 @@ float LayerCache::partialEdgeBand (juce::Graphics& g, const juce::Component& own
 {
     const float k = g.getInternalContext().getPhysicalPixelScaleFactor();
     const auto start = deviceOrigin (owner, k);
-    const auto whole = [] (float x) { return std::abs (x - std::round (x)) < 1.0f / 512.0f; };
-
     if (whole (start.x) && whole (start.y) && whole ((float) owner.getWidth() * k) && whole ((float) owner.getHeight() * k))
         return 0.0f;
 

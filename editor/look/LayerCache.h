@@ -14,8 +14,11 @@ public:
     using Painter = std::function<void (juce::Graphics&)>;
 
     // Paints the layer over `area` (the owner's own coordinates) into g; `paintLayer` draws
-    // it in those coordinates. Nothing outside `area` is touched.
-    void draw (juce::Graphics& g, const juce::Component& owner, juce::Rectangle<int> area, const Painter& paintLayer);
+    // it in those coordinates. Nothing outside `area` is touched. `opaque` promises that the
+    // painter covers all of `area` with opaque colour: where the area lies on whole device
+    // pixels the layer is then kept without alpha, and copying it needs no blending.
+    void draw (juce::Graphics& g, const juce::Component& owner, juce::Rectangle<int> area, const Painter& paintLayer,
+               bool opaque = false);
 
     void invalidate() { image = {}; }
 

@@ -1,5 +1,6 @@
 #include "editor/widgets/KolveReadout.h"
 
+#include "editor/look/DrawingHelpers.h"
 #include "editor/look/Fonts.h"
 
 #include <cmath>
@@ -11,12 +12,12 @@ namespace
 
 KolveReadout::KolveReadout()
 {
-    startTimer (33);
+    startTicking (33);
 }
 
 KolveReadout::~KolveReadout()
 {
-    stopTimer();
+    stopTicking();
 }
 
 void KolveReadout::setChord (const juce::String& newChordName, const juce::String& newNumeral,
@@ -90,12 +91,12 @@ void KolveReadout::visibilityChanged()
 {
     if (! isVisible())
     {
-        stopTimer();
+        stopTicking();
         hiddenAtMs = juce::Time::getMillisecondCounter();
         return;
     }
 
-    if (isTimerRunning())
+    if (isTicking())
         return;
 
     // Every ring has faded and the flare has settled long before 200 ticks; past that only the phase moves on.
@@ -105,7 +106,7 @@ void KolveReadout::visibilityChanged()
     phase += 0.06f * (float) juce::jmax (0, missed - 200);
 
     lastEmblemBounds = {};
-    startTimer (33);
+    startTicking (33);
 }
 
 void KolveReadout::timerCallback()
@@ -137,7 +138,9 @@ void KolveReadout::paint (juce::Graphics& g)
     const juce::Point<float> centre (w * 0.3f, h * 0.5f);
     const auto e = juce::jmin (w, h) * 0.62f;
 
-    panelLayer.draw (g, *this, getLocalBounds(), [this] (juce::Graphics& lg) { paintPanel (lg); });
+    // With what lies beneath drawn in, the layer covers the panel with opaque colour.
+    panelLayer.draw (g, *this, getLocalBounds(), [this] (juce::Graphics& lg) { paintPanel (lg); },
+                     paintUnderneath != nullptr);
 
     juce::Graphics::ScopedSaveState saved (g);
 
@@ -173,7 +176,7 @@ void KolveReadout::paintEmblem (juce::Graphics& g, juce::Point<float> centre, fl
     {
         const auto r = juce::jmax (2.0f, std::sin (phase * 1.4f + (float) i) * 10.0f * (pulse + 0.4f) + (float) i * e / 6.0f);
         g.setColour (atAlpha (accent, (1.0f - (float) i * 0.125f) * (pulse * 0.14f + 0.05f)));
-        g.drawEllipse (cx - r, cy - r, 2.0f * r, 2.0f * r, 1.4f);
+        drawCircleOutline (g, cx, cy, r, 1.4f);
     }
 
     {
@@ -219,7 +222,7 @@ void KolveReadout::paintEmblem (juce::Graphics& g, juce::Point<float> centre, fl
     {
         const auto r = ring.radius;
         g.setColour (atAlpha (ring.colour, ring.alpha * 0.55f));
-        g.drawEllipse (cx - r, cy - r, 2.0f * r, 2.0f * r, 2.0f);
+        drawCircleOutline (g, cx, cy, r, 2.0f);
     }
 }
 

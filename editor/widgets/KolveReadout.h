@@ -2,6 +2,7 @@
 
 #include <JuceHeader.h>
 
+#include "editor/FramePacedTimer.h"
 #include "editor/look/LayerCache.h"
 #include "editor/look/Palette.h"
 
@@ -11,7 +12,7 @@
 // The panel above the pads: the last chord, its numeral and notes, the key and scale,
 // and an emblem that flares with every new chord. It animates on its own timer.
 class KolveReadout : public juce::Component,
-                     public juce::Timer
+                     public FramePacedTimer
 {
 public:
     struct Ring

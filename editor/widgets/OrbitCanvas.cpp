@@ -1,5 +1,6 @@
 #include "editor/widgets/OrbitCanvas.h"
 
+#include "editor/look/DrawingHelpers.h"
 #include "editor/look/Fonts.h"
 #include "editor/look/LayerCache.h"
 #include "editor/look/Palette.h"
@@ -25,7 +26,7 @@ OrbitCanvas::OrbitCanvas (MirrowenAudioProcessor& processorToUse)
 
 OrbitCanvas::~OrbitCanvas()
 {
-    stopTimer();
+    stopTicking();
 }
 
 //==============================================================================
@@ -344,11 +345,11 @@ void OrbitCanvas::visibilityChanged()
 {
     if (isVisible())
     {
-        startTimer (timerIntervalMs);
+        startTicking (timerIntervalMs);
     }
     else
     {
-        stopTimer();
+        stopTicking();
         hasFrameClock = false;   // a tab shown again starts from the engine's clock of then
     }
 }
@@ -530,7 +531,9 @@ void OrbitCanvas::paint (juce::Graphics& g)
         staticLayerKey = key;
     }
 
-    staticLayer.draw (g, *this, getLocalBounds(), [this] (juce::Graphics& lg) { paintStatic (lg); });
+    // With what lies beneath drawn in, the layer covers the canvas with opaque colour.
+    staticLayer.draw (g, *this, getLocalBounds(), [this] (juce::Graphics& lg) { paintStatic (lg); },
+                      paintUnderneath != nullptr);
 
     const double t = frameClock();
     clockSnapshot = t;
@@ -580,7 +583,12 @@ void OrbitCanvas::paintPlanets (juce::Graphics& g, double t)
             continue;
 
         const auto p = planetPosition (planet, t);
-        if (! g.clipRegionIntersects (areaOf (lookOf (i, t))))
+        const auto area = areaOf (lookOf (i, t));
+
+        // Everything a planet draws lies in its area. Clipped to it, each fill meets a clip of
+        // a rectangle or two instead of every rectangle this frame repaints.
+        juce::Graphics::ScopedSaveState saved (g);
+        if (! g.reduceClipRegion (area))
             continue;
 
         const auto colour = Palette::padColours[(size_t) (((planet.degree % 7) + 7) % 7)];
@@ -606,7 +614,7 @@ void OrbitCanvas::paintPlanets (juce::Graphics& g, double t)
         {
             const float sr = r + 3.5f;
             g.setColour (Palette::white);
-            g.drawEllipse (p.x - sr, p.y - sr, sr * 2.0f, sr * 2.0f, 1.4f);
+            drawCircleOutline (g, p.x, p.y, sr, 1.4f);
         }
 
         g.setColour (juce::Colour (0xff0a0b11));

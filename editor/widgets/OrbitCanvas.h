@@ -2,6 +2,7 @@
 
 #include <JuceHeader.h>
 
+#include "editor/FramePacedTimer.h"
 #include "editor/look/LayerCache.h"
 #include "engine/EngineTypes.h"
 
@@ -14,7 +15,7 @@ class MirrowenAudioProcessor;
 // its own copy of the eight planets, hands every change to the processor at once and
 // reloads when the processor's planets change elsewhere.
 class OrbitCanvas : public juce::Component,
-                    public juce::Timer
+                    public FramePacedTimer
 {
 public:
     static constexpr int numPlanets = 8;

@@ -359,6 +359,44 @@ TEST (LookDrawing, DiamondMarkIsATurnedSquareWithADiagonalGradient)
     EXPECT_TRUE (near (image.getPixelAt (20, 20), Palette::gold.interpolatedWith (Palette::lavender, 0.5f), 4));
 }
 
+TEST (LookDrawing, CircleOutlineDrawsWhatAStrokedEllipseDraws)
+{
+    struct Case { float radius, thickness, x, y, scale; };
+    const Case cases[] { { 2.0f, 1.4f, 30.0f, 30.0f, 1.0f }, { 17.8f, 1.4f, 60.3f, 59.7f, 1.0f },
+                         { 55.25f, 2.0f, 64.0f, 64.5f, 1.0f }, { 106.6f, 1.4f, 120.1f, 119.9f, 1.0f },
+                         { 40.0f, 1.4f, 60.0f, 60.0f, 1.3f }, { 61.0f, 2.0f, 64.2f, 64.7f, 2.0f } };
+
+    for (const auto& c : cases)
+    {
+        auto stroked = canvas (260, 260), filled = canvas (260, 260);
+        {
+            juce::Graphics g (stroked);
+            g.addTransform (juce::AffineTransform::scale (c.scale));
+            g.setColour (Palette::lavender.withAlpha (0.6f));
+            g.drawEllipse (c.x - c.radius, c.y - c.radius, 2.0f * c.radius, 2.0f * c.radius, c.thickness);
+        }
+        {
+            juce::Graphics g (filled);
+            g.addTransform (juce::AffineTransform::scale (c.scale));
+            g.setColour (Palette::lavender.withAlpha (0.6f));
+            drawCircleOutline (g, c.x, c.y, c.radius, c.thickness);
+        }
+
+        int worst = 0, inked = 0;
+        for (int y = 0; y < 260; ++y)
+            for (int x = 0; x < 260; ++x)
+            {
+                const auto a = stroked.getPixelAt (x, y), b = filled.getPixelAt (x, y);
+                worst = std::max ({ worst, std::abs (a.getAlpha() - b.getAlpha()), std::abs (a.getRed() - b.getRed()),
+                                    std::abs (a.getGreen() - b.getGreen()), std::abs (a.getBlue() - b.getBlue()) });
+                inked += a.getAlpha() > 0 ? 1 : 0;
+            }
+
+        EXPECT_GT (inked, 10) << "radius " << c.radius;
+        EXPECT_EQ (worst, 0) << "radius " << c.radius << " scale " << c.scale;
+    }
+}
+
 TEST (LookDrawing, BackdropRingsFadeOutwardsAndTheLastIsInvisible)
 {
     const auto image = makeBackgroundImage();

@@ -107,3 +107,45 @@ TEST_F (StandaloneWindowTest, PressesAtTheSizeTheWindowManagerImposesLandOnTheCo
     // The width kept for the next opening is the canvas's.
     EXPECT_EQ (processor->getEditorWidth(), juce::roundToInt (1000.0f * scale));
 }
+
+// On screen the refresh, the readout and the canvas tick in the wake-ups the display's frames
+// cause anyway, with no timers of their own; taken off screen they fall back to their timers.
+TEST_F (StandaloneWindowTest, OnScreenTheRefreshAndAnimationsTickOnTheDisplaysFrames)
+{
+    runMessageLoop (300);
+
+    for (auto* paced : { (FramePacedTimer*) editor, (FramePacedTimer*) &editor->readout })
+    {
+        EXPECT_TRUE (paced->isFrameDriven());
+        EXPECT_TRUE (paced->isTicking());
+        EXPECT_FALSE (paced->isTimerRunning());
+    }
+
+    // The readout animates, and a host's parameter change reaches the controls.
+    const float phaseBefore = editor->readout.phase;
+    processor->apvts.getParameter ("key")->setValueNotifyingHost (processor->apvts.getParameterRange ("key").convertTo0to1 (5.0f));
+    runMessageLoop (1000);
+    const float ticks = (editor->readout.phase - phaseBefore) / 0.06f;
+    EXPECT_GT (ticks, 10.0f);
+    EXPECT_LT (ticks, 36.0f);
+    EXPECT_TRUE (editor->keyChips[5]->selected);
+
+    editor->selectTab (2);
+    runMessageLoop (200);
+    EXPECT_TRUE (editor->orbitCanvas.isTicking());
+    EXPECT_TRUE (editor->orbitCanvas.isFrameDriven());
+    EXPECT_FALSE (editor->orbitCanvas.isTimerRunning());
+
+    auto* holder = editor->getParentComponent();
+    ASSERT_NE (holder, nullptr);
+    holder->removeChildComponent (editor);
+    EXPECT_TRUE (editor->isTimerRunning());
+    EXPECT_EQ (editor->getTimerInterval(), 33);
+    EXPECT_TRUE (editor->orbitCanvas.isTimerRunning());
+    EXPECT_EQ (editor->orbitCanvas.getTimerInterval(), 20);
+
+    holder->addAndMakeVisible (editor);
+    runMessageLoop (200);
+    EXPECT_TRUE (editor->isFrameDriven());
+    EXPECT_FALSE (editor->isTimerRunning());
+}
