@@ -14,6 +14,22 @@ namespace
         return true;
        #endif
     }
+
+    // JUCE's Linux windows paint, and deliver the frames, on a timer at the display's refresh
+    // rate, and at 100 Hz when the display reports none (virtual displays, some remote
+    // desktops). Such displays are taken to run at the usual 60 Hz: 40 fewer wake-ups a
+    // second, still above every animation's rate. It takes effect for windows created or
+    // moved afterwards; a display that reports its rate keeps it.
+    void assumeRateOfUnreportedDisplays()
+    {
+       #if JUCE_LINUX || JUCE_BSD
+        // The list is JUCE's own, rebuilt whenever the displays change; the field is public.
+        auto& displays = const_cast<juce::Displays&> (juce::Desktop::getInstance().getDisplays());
+        for (auto& display : displays.displays)
+            if (juce::roundToInt (display.verticalFrequencyHz.value_or (0.0)) == 0)
+                display.verticalFrequencyHz = MirrowenAudioProcessorEditor::rateOfUnreportedDisplaysHz;
+       #endif
+    }
 }
 
 MirrowenAudioProcessorEditor::MirrowenAudioProcessorEditor (MirrowenAudioProcessor& p)
@@ -22,6 +38,9 @@ MirrowenAudioProcessorEditor::MirrowenAudioProcessorEditor (MirrowenAudioProcess
       keyboard (p),
       orbitCanvas (p)
 {
+    // Before the window exists, so its frames start at the assumed rate.
+    assumeRateOfUnreportedDisplays();
+
     const int storedWidth = audioProcessor->getEditorWidth();
 
     setResizable (true, true);
@@ -114,11 +133,21 @@ void MirrowenAudioProcessorEditor::startRefreshTimer()
 void MirrowenAudioProcessorEditor::parentHierarchyChanged()
 {
     if (getPeer() != nullptr)
+    {
+        assumeRateOfUnreportedDisplays();   // the displays may have been listed anew
         return;
+    }
 
     lastFrameMs = 0.0;
-    for (auto* paced : { (FramePacedTimer*) this, (FramePacedTimer*) &readout, (FramePacedTimer*) &orbitCanvas })
+    for (auto* paced : pacedTimers())
         paced->setFrameDriven (false);
+}
+
+std::array<FramePacedTimer*, 4> MirrowenAudioProcessorEditor::pacedTimers()
+{
+    // The refresh first: it hands the readout and the canvas what their frames show. The
+    // processor's preset-step timer rides along while the window shows.
+    return { this, &readout, &orbitCanvas, audioProcessor };
 }
 
 void MirrowenAudioProcessorEditor::displayFrameArrived()
@@ -126,9 +155,9 @@ void MirrowenAudioProcessorEditor::displayFrameArrived()
     const auto now = FramePacedTimer::nowMs();
     const auto gap = lastFrameMs > 0.0 ? juce::jlimit (0.0, 100.0, now - lastFrameMs) : 0.0;
     lastFrameMs = now;
+    ++framesArrived;
 
-    // The refresh first: it hands the readout and the canvas what their frames show.
-    for (auto* paced : { (FramePacedTimer*) this, (FramePacedTimer*) &readout, (FramePacedTimer*) &orbitCanvas })
+    for (auto* paced : pacedTimers())
     {
         paced->setFrameDriven (true);
         paced->frameArrived (now, gap);
@@ -138,6 +167,7 @@ void MirrowenAudioProcessorEditor::displayFrameArrived()
 MirrowenAudioProcessorEditor::~MirrowenAudioProcessorEditor()
 {
     stopTicking();
+    audioProcessor->setFrameDriven (false);   // the processor keeps its own timer from here
 
     // Closing the window never leaves the orbit frozen or a note hanging.
     audioProcessor->orbitFrozen.store (false);

@@ -2,7 +2,7 @@
 
 #include <JuceHeader.h>
 
-#include "editor/FramePacedTimer.h"
+#include "engine/FramePacedTimer.h"
 #include "editor/look/ComboBoxLook.h"
 #include "editor/look/LayerCache.h"
 #include "editor/look/Palette.h"
@@ -19,6 +19,7 @@
 #include "editor/widgets/TwWidgets.h"
 #include "engine/MirrowenAudioProcessor.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -56,6 +57,8 @@ public:
     static constexpr int maxWidth = 2000;
     static constexpr int minHeight = 502;   // roundToInt (650 * 0.772)
     static constexpr int maxHeight = 1544;
+    // The refresh rate assumed for a display that reports none.
+    static constexpr double rateOfUnreportedDisplaysHz = 60.0;
 
     explicit MirrowenAudioProcessorEditor (MirrowenAudioProcessor& p);
     ~MirrowenAudioProcessorEditor() override;
@@ -196,7 +199,9 @@ public:
 
     // The refresh, the readout and the canvas tick on the display's frames while on screen.
     void displayFrameArrived();
+    std::array<FramePacedTimer*, 4> pacedTimers();
     double lastFrameMs = 0.0;
+    std::uint64_t framesArrived = 0;
     // Last, so it is gone before anything its callback touches.
     juce::VBlankAttachment frameAttachment { this, [this] { displayFrameArrived(); } };
 

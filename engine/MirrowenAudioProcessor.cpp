@@ -68,12 +68,12 @@ MirrowenAudioProcessor::MirrowenAudioProcessor()
         internalSoundOn.store (true);
     }
 
-    startTimer (50);
+    startTicking (50);
 }
 
 MirrowenAudioProcessor::~MirrowenAudioProcessor()
 {
-    stopTimer();
+    stopTicking();
     cancelPendingUpdate();
 }
 

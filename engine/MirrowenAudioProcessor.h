@@ -4,6 +4,7 @@
 
 #include "engine/Arpeggiator.h"
 #include "engine/EngineTypes.h"
+#include "engine/FramePacedTimer.h"
 #include "engine/Orbit.h"
 #include "engine/Phrases.h"
 #include "engine/StepSequencer.h"
@@ -26,7 +27,7 @@ struct PadChordInfo
 
 class MirrowenAudioProcessor : public juce::AudioProcessor,
                                public juce::AsyncUpdater,
-                               public juce::Timer
+                               public FramePacedTimer
 {
 public:
     static constexpr int numPads = 7;

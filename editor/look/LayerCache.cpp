@@ -70,9 +70,58 @@ void LayerCache::draw (juce::Graphics& g, const juce::Component& owner, juce::Re
     g.reduceClipRegion (area);
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
     g.setOpacity (1.0f);
-    g.drawImageTransformed (image, juce::AffineTransform::translation (-subPixel.x, -subPixel.y)
-                                       .scaled (1.0f / scale)
-                                       .translated ((float) area.getX(), (float) area.getY()));
+
+    const auto toOwner = juce::AffineTransform::translation (-subPixel.x, -subPixel.y)
+                             .scaled (1.0f / scale)
+                             .translated ((float) area.getX(), (float) area.getY());
+    copyVisibleTiles (g, toOwner);
+}
+
+void LayerCache::copyVisibleTiles (juce::Graphics& g, const juce::AffineTransform& toOwner) const
+{
+    // The renderer clips a copy by building an edge table over the whole image and cutting
+    // out everything the clip leaves out, line by line. With a few small areas to repaint in
+    // a large layer that costs more than the copy, so a sparse clip is copied tile by tile.
+    constexpr int tile = 64;
+
+    const auto inImage = [&] (juce::Rectangle<int> ownerArea)
+    {
+        return ownerArea.toFloat().transformedBy (toOwner.inverted()).getSmallestIntegerContainer()
+            .getIntersection (image.getBounds());
+    };
+    const auto inOwner = [&] (juce::Rectangle<int> imageArea)
+    {
+        return imageArea.toFloat().transformedBy (toOwner).getSmallestIntegerContainer();
+    };
+    const auto copy = [&] (juce::Rectangle<int> imageArea)
+    {
+        g.drawImageTransformed (image.getClippedImage (imageArea),
+                                juce::AffineTransform::translation ((float) imageArea.getX(), (float) imageArea.getY())
+                                    .followedBy (toOwner));
+    };
+
+    const auto span = inImage (g.getClipBounds());
+    if (span.isEmpty())
+        return;
+
+    const int x0 = span.getX() - span.getX() % tile, y0 = span.getY() - span.getY() % tile;
+    const auto tileAt = [&] (int x, int y) { return juce::Rectangle<int> (x, y, tile, tile).getIntersection (span); };
+
+    int tiles = 0, shown = 0;
+    for (int y = y0; y < span.getBottom(); y += tile)
+        for (int x = x0; x < span.getRight(); x += tile, ++tiles)
+            shown += g.clipRegionIntersects (inOwner (tileAt (x, y))) ? 1 : 0;
+
+    if (shown * 2 > tiles)   // dense enough: one copy costs less than many
+    {
+        copy (span);
+        return;
+    }
+
+    for (int y = y0; y < span.getBottom(); y += tile)
+        for (int x = x0; x < span.getRight(); x += tile)
+            if (const auto t = tileAt (x, y); g.clipRegionIntersects (inOwner (t)))
+                copy (t);
 }
 
 float LayerCache::partialEdgeBand (juce::Graphics& g, const juce::Component& owner)

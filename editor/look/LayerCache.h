@@ -31,6 +31,8 @@ public:
     static bool isDrawingAfresh();
 
 private:
+    void copyVisibleTiles (juce::Graphics& g, const juce::AffineTransform& toOwner) const;
+
     juce::Image image;
     float scale = 0.0f;
     juce::Point<float> subPixel;

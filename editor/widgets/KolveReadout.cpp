@@ -111,6 +111,8 @@ void KolveReadout::visibilityChanged()
 
 void KolveReadout::timerCallback()
 {
+    static const bool noTick = getenv ("EXP_NOREADOUT") != nullptr;
+    if (noTick) return;
     advanceAnimation();
 
     // Only the emblem moves; the rest of the readout stays as the last frame left it.
@@ -162,7 +164,8 @@ void KolveReadout::paint (juce::Graphics& g)
         g.reduceClipRegion (panel);
     }
 
-    if (g.clipRegionIntersects (emblemBounds()))
+    static const bool noEmblem = getenv ("EXP_NOEMBLEM") != nullptr;
+    if (! noEmblem && g.clipRegionIntersects (emblemBounds()))
         paintEmblem (g, centre, e);
 
     paintTexts (g);

@@ -2,7 +2,7 @@
 
 #include <JuceHeader.h>
 
-#include "editor/FramePacedTimer.h"
+#include "engine/FramePacedTimer.h"
 #include "editor/look/LayerCache.h"
 #include "engine/EngineTypes.h"
 

@@ -1,7 +1,7 @@
 #include <JuceHeader.h>
 #include <gtest/gtest.h>
 
-#include "editor/FramePacedTimer.h"
+#include "engine/FramePacedTimer.h"
 
 #include <random>
 

@@ -108,13 +108,14 @@ TEST_F (StandaloneWindowTest, PressesAtTheSizeTheWindowManagerImposesLandOnTheCo
     EXPECT_EQ (processor->getEditorWidth(), juce::roundToInt (1000.0f * scale));
 }
 
-// On screen the refresh, the readout and the canvas tick in the wake-ups the display's frames
-// cause anyway, with no timers of their own; taken off screen they fall back to their timers.
+// On screen the refresh, the readout, the canvas and the processor's preset-step timer tick
+// in the wake-ups the display's frames cause anyway, with no timers of their own; taken off
+// screen they fall back to their timers.
 TEST_F (StandaloneWindowTest, OnScreenTheRefreshAndAnimationsTickOnTheDisplaysFrames)
 {
     runMessageLoop (300);
 
-    for (auto* paced : { (FramePacedTimer*) editor, (FramePacedTimer*) &editor->readout })
+    for (auto* paced : { (FramePacedTimer*) editor, (FramePacedTimer*) &editor->readout, (FramePacedTimer*) processor })
     {
         EXPECT_TRUE (paced->isFrameDriven());
         EXPECT_TRUE (paced->isTicking());
@@ -123,12 +124,19 @@ TEST_F (StandaloneWindowTest, OnScreenTheRefreshAndAnimationsTickOnTheDisplaysFr
 
     // The readout animates, and a host's parameter change reaches the controls.
     const float phaseBefore = editor->readout.phase;
+    const auto framesBefore = editor->framesArrived;
     processor->apvts.getParameter ("key")->setValueNotifyingHost (processor->apvts.getParameterRange ("key").convertTo0to1 (5.0f));
     runMessageLoop (1000);
     const float ticks = (editor->readout.phase - phaseBefore) / 0.06f;
     EXPECT_GT (ticks, 10.0f);
     EXPECT_LT (ticks, 36.0f);
     EXPECT_TRUE (editor->keyChips[5]->selected);
+
+    // The virtual display reports no refresh rate; its frames come at the assumed 60 Hz, not
+    // at the 100 Hz JUCE falls back to.
+    const auto frames = (int) (editor->framesArrived - framesBefore);
+    EXPECT_GT (frames, 25);
+    EXPECT_LT (frames, 75);
 
     editor->selectTab (2);
     runMessageLoop (200);
@@ -143,6 +151,8 @@ TEST_F (StandaloneWindowTest, OnScreenTheRefreshAndAnimationsTickOnTheDisplaysFr
     EXPECT_EQ (editor->getTimerInterval(), 33);
     EXPECT_TRUE (editor->orbitCanvas.isTimerRunning());
     EXPECT_EQ (editor->orbitCanvas.getTimerInterval(), 20);
+    EXPECT_TRUE (processor->isTimerRunning());
+    EXPECT_EQ (processor->getTimerInterval(), 50);
 
     holder->addAndMakeVisible (editor);
     runMessageLoop (200);

@@ -1,4 +1,4 @@
-#include "editor/FramePacedTimer.h"
+#include "engine/FramePacedTimer.h"
 
 void FramePacedTimer::startTicking (int newPeriodMs)
 {

@@ -5,7 +5,8 @@
 // A juce::Timer whose ticks can come from the display's frames instead. While the window is
 // on screen its vertical blank wakes the message thread anyway, to paint; a tick run in that
 // wake-up costs no wake-up of its own, and what it repaints goes out in the same pass.
-// Until the first frame arrives, and off screen, the ordinary timer runs.
+// Until the first frame arrives, and off screen, the ordinary timer runs. The editor hands
+// its frames on; a timer of the processor's can take them too while the editor shows.
 class FramePacedTimer : public juce::Timer
 {
 public:
