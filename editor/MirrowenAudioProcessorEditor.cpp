@@ -139,6 +139,17 @@ void MirrowenAudioProcessorEditor::parentHierarchyChanged()
     }
 
     lastFrameMs = 0.0;
+    frameWatchdog.stopTimer();
+    for (auto* paced : pacedTimers())
+        paced->setFrameDriven (false);
+}
+
+void MirrowenAudioProcessorEditor::framesMayHaveStopped()
+{
+    if (FramePacedTimer::nowMs() - lastFrameMs < frameWatchdogMs)
+        return;
+
+    frameWatchdog.stopTimer();
     for (auto* paced : pacedTimers())
         paced->setFrameDriven (false);
 }
@@ -157,6 +168,9 @@ void MirrowenAudioProcessorEditor::displayFrameArrived()
     lastFrameMs = now;
     ++framesArrived;
 
+    if (! frameWatchdog.isTimerRunning())
+        frameWatchdog.startTimer (frameWatchdogMs);
+
     for (auto* paced : pacedTimers())
     {
         paced->setFrameDriven (true);
@@ -166,6 +180,7 @@ void MirrowenAudioProcessorEditor::displayFrameArrived()
 
 MirrowenAudioProcessorEditor::~MirrowenAudioProcessorEditor()
 {
+    frameWatchdog.stopTimer();
     stopTicking();
     audioProcessor->setFrameDriven (false);   // the processor keeps its own timer from here
 

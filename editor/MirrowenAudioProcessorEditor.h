@@ -200,8 +200,13 @@ public:
     // The refresh, the readout and the canvas tick on the display's frames while on screen.
     void displayFrameArrived();
     std::array<FramePacedTimer*, 4> pacedTimers();
+    void framesMayHaveStopped();
     double lastFrameMs = 0.0;
     std::uint64_t framesArrived = 0;
+    // A window that stops getting frames (minimised on some systems) hands the ticks back to
+    // the timers within half a second, so the processor's preset steps never wait for it.
+    static constexpr int frameWatchdogMs = 500;
+    FramePacedTimer::Watchdog frameWatchdog { [this] { framesMayHaveStopped(); } };
     // Last, so it is gone before anything its callback touches.
     juce::VBlankAttachment frameAttachment { this, [this] { displayFrameArrived(); } };
 

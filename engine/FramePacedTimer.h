@@ -2,6 +2,8 @@
 
 #include <JuceHeader.h>
 
+#include <functional>
+
 // A juce::Timer whose ticks can come from the display's frames instead. While the window is
 // on screen its vertical blank wakes the message thread anyway, to paint; a tick run in that
 // wake-up costs no wake-up of its own, and what it repaints goes out in the same pass.
@@ -26,6 +28,15 @@ public:
     void frameArrived (double nowMs, double gapMs);
 
     static double nowMs() { return juce::Time::getMillisecondCounterHiRes(); }
+
+    // A plain timer calling a function; the owner of the frames uses one to notice them stop.
+    struct Watchdog : juce::Timer
+    {
+        explicit Watchdog (std::function<void()> callback) : onTick (std::move (callback)) {}
+        ~Watchdog() override { stopTimer(); }
+        void timerCallback() override { onTick(); }
+        std::function<void()> onTick;
+    };
 
 private:
     bool ticking = false;

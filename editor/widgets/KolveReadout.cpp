@@ -111,8 +111,6 @@ void KolveReadout::visibilityChanged()
 
 void KolveReadout::timerCallback()
 {
-    static const bool noTick = getenv ("EXP_NOREADOUT") != nullptr;
-    if (noTick) return;
     advanceAnimation();
 
     // Only the emblem moves; the rest of the readout stays as the last frame left it.
@@ -164,8 +162,7 @@ void KolveReadout::paint (juce::Graphics& g)
         g.reduceClipRegion (panel);
     }
 
-    static const bool noEmblem = getenv ("EXP_NOEMBLEM") != nullptr;
-    if (! noEmblem && g.clipRegionIntersects (emblemBounds()))
+    if (g.clipRegionIntersects (emblemBounds()))
         paintEmblem (g, centre, e);
 
     paintTexts (g);

@@ -530,3 +530,30 @@ TEST_F (EditorFixture, WholeWindowRendersAtLogicalSize)
     tick();
     wtest::dumpPng (paintEditor(), "editor-orbit");
 }
+
+// A window whose frames stop (minimised, on some systems) must not leave the refresh, the
+// animations or the processor's preset steps waiting for frames that never come.
+TEST_F (EditorFixture, FramesThatStopHandTheTicksBackToTheTimersWithinHalfASecond)
+{
+    auto& e = openEditor();
+    EXPECT_TRUE (e.isTimerRunning());
+    EXPECT_TRUE (processor->isTimerRunning());
+
+    e.displayFrameArrived();
+    for (auto* paced : { (FramePacedTimer*) &e, (FramePacedTimer*) &e.readout, (FramePacedTimer*) processor.get() })
+    {
+        EXPECT_TRUE (paced->isFrameDriven());
+        EXPECT_FALSE (paced->isTimerRunning());
+    }
+
+    const auto start = juce::Time::getMillisecondCounter();
+    while (! processor->isTimerRunning() && juce::Time::getMillisecondCounter() - start < 3000)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+
+    EXPECT_GE (juce::Time::getMillisecondCounter() - start, 450u) << "frames are given half a second";
+    EXPECT_TRUE (processor->isTimerRunning());
+    EXPECT_EQ (processor->getTimerInterval(), 50);
+    EXPECT_TRUE (e.isTimerRunning());
+    EXPECT_TRUE (e.readout.isTimerRunning());
+    EXPECT_FALSE (e.isFrameDriven());
+}
