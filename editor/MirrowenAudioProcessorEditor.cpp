@@ -138,17 +138,18 @@ void MirrowenAudioProcessorEditor::parentHierarchyChanged()
         return;
     }
 
-    lastFrameMs = 0.0;
-    frameWatchdog.stopTimer();
-    for (auto* paced : pacedTimers())
-        paced->setFrameDriven (false);
+    handTicksBackToTimers();
 }
 
 void MirrowenAudioProcessorEditor::framesMayHaveStopped()
 {
-    if (FramePacedTimer::nowMs() - lastFrameMs < frameWatchdogMs)
-        return;
+    if (FramePacedTimer::nowMs() - lastFrameMs >= frameWatchdogMs)
+        handTicksBackToTimers();
+}
 
+void MirrowenAudioProcessorEditor::handTicksBackToTimers()
+{
+    lastFrameMs = 0.0;
     frameWatchdog.stopTimer();
     for (auto* paced : pacedTimers())
         paced->setFrameDriven (false);

@@ -197,10 +197,12 @@ public:
     juce::String overChildrenStatusText;
     juce::Rectangle<float> overChildrenStatusArea;
 
-    // The refresh, the readout and the canvas tick on the display's frames while on screen.
+    // The refresh, the readout, the canvas and the processor's preset-step timer tick on the
+    // display's frames while on screen, and on their own timers otherwise.
     void displayFrameArrived();
     std::array<FramePacedTimer*, 4> pacedTimers();
     void framesMayHaveStopped();
+    void handTicksBackToTimers();
     double lastFrameMs = 0.0;
     std::uint64_t framesArrived = 0;
     // A window that stops getting frames (minimised on some systems) hands the ticks back to
