@@ -521,14 +521,14 @@ void OrbitCanvas::paintStatic (juce::Graphics& g)
 void OrbitCanvas::paint (juce::Graphics& g)
 {
     Orbital::Planet selected;
-    const int selectedRing = getSelectedPlanet (selected) ? clampRing (selected.ring) : -1;
-    const auto key = centreChordName + "|" + centreColour.toString() + "|" + juce::String (selectedRing) + "|"
-                     + juce::String (countActivePlanets() == 0 ? 1 : 0);
+    const StaticLayerInputs inputs { centreChordName, centreColour,
+                                     getSelectedPlanet (selected) ? clampRing (selected.ring) : -1,
+                                     countActivePlanets() == 0 };
 
-    if (key != staticLayerKey)
+    if (! (inputs == staticLayerInputs))
     {
         staticLayer.invalidate();
-        staticLayerKey = key;
+        staticLayerInputs = inputs;
     }
 
     // With what lies beneath drawn in, the layer covers the canvas with opaque colour.
@@ -539,6 +539,10 @@ void OrbitCanvas::paint (juce::Graphics& g)
     clockSnapshot = t;
     hasClockSnapshot = true;
 
+    PlanetLook looks[numPlanets];
+    for (int i = 0; i < numPlanets; ++i)
+        looks[i] = lookOf (i, t);
+
     const bool frozen = isFrozen();
     const auto bounds = getLocalBounds().toFloat();
     constexpr float corner = 14.0f;
@@ -548,7 +552,7 @@ void OrbitCanvas::paint (juce::Graphics& g)
     const float band = LayerCache::partialEdgeBand (g, *this);
     bool roundedClip = LayerCache::isDrawingAfresh() || frozen;
     for (int i = 0; i < numPlanets && ! roundedClip; ++i)
-        if (const auto area = areaOf (lookOf (i, t)); ! area.isEmpty())
+        if (const auto area = areaOf (looks[i]); ! area.isEmpty())
             roundedClip = needsRoundedClip (bounds, corner, band, area.toFloat().getCentre(), 0.0f, (float) area.getWidth() * 0.75f);
 
     juce::Graphics::ScopedSaveState saved (g);
@@ -560,7 +564,7 @@ void OrbitCanvas::paint (juce::Graphics& g)
         g.reduceClipRegion (clip);
     }
 
-    paintPlanets (g, t);
+    paintPlanets (g, looks);
 
     if (frozen)
     {
@@ -574,34 +578,31 @@ void OrbitCanvas::paint (juce::Graphics& g)
     }
 }
 
-void OrbitCanvas::paintPlanets (juce::Graphics& g, double t)
+void OrbitCanvas::paintPlanets (juce::Graphics& g, const PlanetLook (&looks)[numPlanets])
 {
-    for (int i = 0; i < numPlanets; ++i)
+    for (const auto& look : looks)
     {
-        const auto& planet = planets[i];
-        if (! planet.active)
+        if (! look.drawn)
             continue;
-
-        const auto p = planetPosition (planet, t);
-        const auto area = areaOf (lookOf (i, t));
 
         // Everything a planet draws lies in its area. Clipped to it, each fill meets a clip of
         // a rectangle or two instead of every rectangle this frame repaints.
         juce::Graphics::ScopedSaveState saved (g);
-        if (! g.reduceClipRegion (area))
+        if (! g.reduceClipRegion (areaOf (look)))
             continue;
 
-        const auto colour = Palette::padColours[(size_t) (((planet.degree % 7) + 7) % 7)];
-        const float r = 7.0f + 8.0f * planet.velocity;
+        const auto p = look.position;
+        const auto colour = Palette::padColours[(size_t) (((look.degree % 7) + 7) % 7)];
+        const float r = 7.0f + 8.0f * look.velocity;
 
-        if (flash[i] > 0.02f)
+        if (look.flash > 0.0f)
         {
-            const float fr = r + 8.0f * flash[i];
-            g.setColour (colour.withAlpha (0.55f * flash[i]));
+            const float fr = r + 8.0f * look.flash;
+            g.setColour (colour.withAlpha (0.55f * look.flash));
             g.fillEllipse (p.x - fr, p.y - fr, fr * 2.0f, fr * 2.0f);
         }
 
-        if (i == hoverIndex && i != selectedIndex)
+        if (look.hovered)
         {
             g.setColour (Palette::white.withAlpha ((juce::uint8) 41));
             g.fillEllipse (p.x - 22.0f, p.y - 22.0f, 44.0f, 44.0f);
@@ -610,7 +611,7 @@ void OrbitCanvas::paintPlanets (juce::Graphics& g, double t)
         g.setColour (colour);
         g.fillEllipse (p.x - r, p.y - r, r * 2.0f, r * 2.0f);
 
-        if (i == selectedIndex)
+        if (look.selected)
         {
             const float sr = r + 3.5f;
             g.setColour (Palette::white);
@@ -619,7 +620,7 @@ void OrbitCanvas::paintPlanets (juce::Graphics& g, double t)
 
         g.setColour (juce::Colour (0xff0a0b11));
         g.setFont (getMonoFont (9.0f, true));
-        g.drawText (juce::String (planet.degree + 1), (int) (p.x - 8.0f), (int) (p.y - 6.0f), 16, 12,
+        g.drawText (juce::String (look.degree + 1), (int) (p.x - 8.0f), (int) (p.y - 6.0f), 16, 12,
                     juce::Justification::centred, true);
     }
 }

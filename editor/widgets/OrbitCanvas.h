@@ -108,11 +108,24 @@ public:
 private:
     void notifyChange();
     void paintStatic (juce::Graphics& g);
-    void paintPlanets (juce::Graphics& g, double clock);
+    void paintPlanets (juce::Graphics& g, const PlanetLook (&looks)[numPlanets]);
     double frameClock();
     // Everything apart from the planets and the frozen badge, redrawn only when its inputs change.
+    struct StaticLayerInputs
+    {
+        juce::String centreName;
+        juce::Colour centreColour;
+        int selectedRing = -1;   // none selected
+        bool noPlanets = false;
+
+        bool operator== (const StaticLayerInputs& o) const
+        {
+            return centreName == o.centreName && centreColour == o.centreColour && selectedRing == o.selectedRing
+                && noPlanets == o.noPlanets;
+        }
+    };
     LayerCache staticLayer;
-    juce::String staticLayerKey;
+    StaticLayerInputs staticLayerInputs;
     PlanetLook lastLooks[numPlanets];
     bool lastFrozen = false;
     bool hasFrameClock = false;
