@@ -19,6 +19,13 @@ namespace
     float fractionOf (float x) { return x - std::floor (x); }
 
     bool whole (float x) { return std::abs (x - std::round (x)) < 1.0f / 512.0f; }
+
+    // Whether a rectangle starting at `start` on the device, of `size` logical units at
+    // device scale k, covers whole device pixels only.
+    bool onWholePixels (juce::Point<float> start, juce::Rectangle<int> size, float k)
+    {
+        return whole (start.x) && whole (start.y) && whole ((float) size.getWidth() * k) && whole ((float) size.getHeight() * k);
+    }
 }
 
 void LayerCache::setDrawingAfresh (bool afresh) { drawingAfresh = afresh; }
@@ -44,9 +51,7 @@ void LayerCache::draw (juce::Graphics& g, const juce::Component& owner, juce::Re
 
     // Edge pixels only partly covered must keep their alpha, so only a layer on whole device
     // pixels can drop it.
-    const auto format = opaque && whole (start.x) && whole (start.y) && whole ((float) area.getWidth() * k)
-                                && whole ((float) area.getHeight() * k)
-                            ? juce::Image::RGB : juce::Image::ARGB;
+    const auto format = opaque && onWholePixels (start, area, k) ? juce::Image::RGB : juce::Image::ARGB;
 
     if (image.isNull() || ! sameGrid || image.getFormat() != format)
     {
@@ -128,7 +133,7 @@ float LayerCache::partialEdgeBand (juce::Graphics& g, const juce::Component& own
 {
     const float k = g.getInternalContext().getPhysicalPixelScaleFactor();
     const auto start = deviceOrigin (owner, k);
-    if (whole (start.x) && whole (start.y) && whole ((float) owner.getWidth() * k) && whole ((float) owner.getHeight() * k))
+    if (onWholePixels (start, owner.getLocalBounds(), k))
         return 0.0f;
 
     return k > 0.0f ? 1.5f / k : 2.0f;
