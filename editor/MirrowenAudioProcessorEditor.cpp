@@ -138,7 +138,16 @@ void MirrowenAudioProcessorEditor::parentHierarchyChanged()
         return;
     }
 
+    // JUCE's attachment stays listed with the window the editor left, whose next frame would
+    // take the ticks back from the timers. A new one is listed nowhere until the editor is on
+    // a window again.
+    frameAttachment = attachToFrames();
     handTicksBackToTimers();
+}
+
+juce::VBlankAttachment MirrowenAudioProcessorEditor::attachToFrames()
+{
+    return { this, [this] { displayFrameArrived(); } };
 }
 
 void MirrowenAudioProcessorEditor::framesMayHaveStopped()

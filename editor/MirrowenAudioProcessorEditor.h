@@ -209,8 +209,10 @@ public:
     // the timers within half a second, so the processor's preset steps never wait for it.
     static constexpr int frameWatchdogMs = 500;
     FramePacedTimer::Watchdog frameWatchdog { [this] { framesMayHaveStopped(); } };
+    // An attachment that listens for the window the editor is on, and takes its frames.
+    juce::VBlankAttachment attachToFrames();
     // Last, so it is gone before anything its callback touches.
-    juce::VBlankAttachment frameAttachment { this, [this] { displayFrameArrived(); } };
+    juce::VBlankAttachment frameAttachment = attachToFrames();
 
 private:
     void buildControlColumn();

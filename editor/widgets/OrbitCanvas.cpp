@@ -351,6 +351,13 @@ void OrbitCanvas::visibilityChanged()
     {
         stopTicking();
         hasFrameClock = false;   // a tab shown again starts from the engine's clock of then
+
+        // Nothing of a hidden canvas is left on screen, and a shown one is painted whole.
+        for (int i = 0; i < numPlanets; ++i)
+        {
+            lastLooks[i] = {};
+            shownAreas[i] = {};
+        }
     }
 }
 
@@ -436,15 +443,17 @@ void OrbitCanvas::timerCallback()
     for (int i = 0; i < numPlanets; ++i)
     {
         const auto look = lookOf (i, tickClock);
-        if (look == lastLooks[i])
+        const auto now = areaOf (look);
+        if (look == lastLooks[i] && now == shownAreas[i])
             continue;
 
-        if (const auto before = areaOf (lastLooks[i]); ! before.isEmpty())
-            repaint (before);
-        if (const auto now = areaOf (look); ! now.isEmpty())
+        if (! shownAreas[i].isEmpty())
+            repaint (shownAreas[i]);
+        if (! now.isEmpty())
             repaint (now);
 
         lastLooks[i] = look;
+        shownAreas[i] = now;
     }
 }
 
@@ -539,9 +548,15 @@ void OrbitCanvas::paint (juce::Graphics& g)
     clockSnapshot = t;
     hasClockSnapshot = true;
 
+    // What this paint puts on screen, wherever the planets are drawn, for the next tick to clear.
+    const auto clipArea = g.getClipBounds();
     PlanetLook looks[numPlanets];
     for (int i = 0; i < numPlanets; ++i)
+    {
         looks[i] = lookOf (i, t);
+        if (const auto drawn = areaOf (looks[i]).getIntersection (clipArea); ! drawn.isEmpty())
+            shownAreas[i] = shownAreas[i].getUnion (drawn);
+    }
 
     const bool frozen = isFrozen();
     const auto bounds = getLocalBounds().toFloat();

@@ -126,7 +126,11 @@ private:
     };
     LayerCache staticLayer;
     StaticLayerInputs staticLayerInputs;
+    // The look each planet's last tick asked for, and where the planet may lie on screen:
+    // that look's area, grown by whatever a paint drew elsewhere (a paint at a clock no
+    // tick has seen, as when the tab first shows). The next tick clears all of it.
     PlanetLook lastLooks[numPlanets];
+    juce::Rectangle<int> shownAreas[numPlanets];
     bool lastFrozen = false;
     bool hasFrameClock = false;
     double tickClock = 0.0;

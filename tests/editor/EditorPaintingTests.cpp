@@ -165,6 +165,53 @@ TEST_F (EditorPaintingTest, FramesRepaintedPieceByPieceMatchAFreshDrawing)
     expectSame (screen.show(), paintAfresh (*editor), "ORBIT after 30 moving frames");
 }
 
+// The tab's first paint reads the engine's clock itself, before any tick has. However far the
+// clock has moved on when the ticks start, the planets it drew there must not stay behind.
+TEST_F (EditorPaintingTest, PlanetsOfTheOrbitTabsFirstPaintLeaveNoGhostsWhenTheClockMovesOnBeforeItsFirstTick)
+{
+    constexpr double beatsPerFrame = 0.04;   // a 20 ms frame at 120 beats a minute
+
+    struct Case { bool returning; int framesBeforeFirstTick; };
+    for (const auto c : { Case { false, 1 }, Case { false, 2 }, Case { true, 1 }, Case { true, 2 } })
+    {
+        const auto what = juce::String (c.returning ? "return to ORBIT, " : "first visit to ORBIT, ")
+                        + juce::String (c.framesBeforeFirstTick) + " frame(s) before the first tick";
+        openEditor();
+        editor->setSize (1300, 1004);
+        Screen screen (*editor);
+        tick();
+        screen.show();
+
+        if (c.returning)
+        {
+            editor->tabs.onChange (2);
+            screen.show();
+            for (int frame = 0; frame < 5; ++frame)
+            {
+                orbitFrame (0.3 + beatsPerFrame * frame);
+                screen.show();
+            }
+            editor->tabs.onChange (0);
+            tick();
+            screen.show();
+        }
+
+        const double firstPaintClock = 1.1;
+        processor->orbitPosition.store (firstPaintClock);
+        editor->tabs.onChange (2);
+        screen.show();
+
+        for (int frame = c.framesBeforeFirstTick; frame <= c.framesBeforeFirstTick + 2; ++frame)
+        {
+            orbitFrame (firstPaintClock + beatsPerFrame * frame);
+            tick();
+            expectSame (screen.show(), paintAfresh (*editor), what + ", frame " + juce::String (frame));
+        }
+
+        editor->setBufferedToImage (false);
+    }
+}
+
 TEST_F (EditorPaintingTest, StillOrbitAsksForNoFrames)
 {
     editor->tabs.onChange (2);

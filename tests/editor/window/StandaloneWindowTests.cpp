@@ -8,6 +8,7 @@
 
 #include "editor/MirrowenAudioProcessorEditor.h"
 
+#include <array>
 #include <cstdlib>
 #include <memory>
 
@@ -109,8 +110,7 @@ TEST_F (StandaloneWindowTest, PressesAtTheSizeTheWindowManagerImposesLandOnTheCo
 }
 
 // On screen the refresh, the readout, the canvas and the processor's preset-step timer tick
-// in the wake-ups the display's frames cause anyway, with no timers of their own; taken off
-// screen they fall back to their timers.
+// in the wake-ups the display's frames cause anyway, with no timers of their own.
 TEST_F (StandaloneWindowTest, OnScreenTheRefreshAndAnimationsTickOnTheDisplaysFrames)
 {
     runMessageLoop (300);
@@ -143,19 +143,47 @@ TEST_F (StandaloneWindowTest, OnScreenTheRefreshAndAnimationsTickOnTheDisplaysFr
     EXPECT_TRUE (editor->orbitCanvas.isTicking());
     EXPECT_TRUE (editor->orbitCanvas.isFrameDriven());
     EXPECT_FALSE (editor->orbitCanvas.isTimerRunning());
+}
 
+// Taken out of its window, the editor is driven by its timers for as long as it stays out:
+// the window it left keeps painting, and its frames must not take the ticks back. Put back,
+// it rides the frames again.
+TEST_F (StandaloneWindowTest, EditorTakenOutOfItsWindowStaysOffThatWindowsFramesUntilPutBack)
+{
+    editor->selectTab (2);
+    runMessageLoop (300);
+    ASSERT_TRUE (editor->isFrameDriven());
+
+    const auto framePaced = [this] {
+        return std::array<FramePacedTimer*, 4> { editor, &editor->readout, &editor->orbitCanvas, processor };
+    };
     auto* holder = editor->getParentComponent();
     ASSERT_NE (holder, nullptr);
     holder->removeChildComponent (editor);
+
+    const auto framesAtRemoval = editor->framesArrived;
+    processor->apvts.getParameter ("key")->setValueNotifyingHost (processor->apvts.getParameterRange ("key").convertTo0to1 (7.0f));
+    runMessageLoop (400);
+
+    EXPECT_EQ (editor->framesArrived - framesAtRemoval, 0u) << "frames of the window it left still reach it";
+    for (auto* paced : framePaced())
+        EXPECT_FALSE (paced->isFrameDriven());
     EXPECT_TRUE (editor->isTimerRunning());
     EXPECT_EQ (editor->getTimerInterval(), 33);
     EXPECT_TRUE (editor->orbitCanvas.isTimerRunning());
     EXPECT_EQ (editor->orbitCanvas.getTimerInterval(), 20);
     EXPECT_TRUE (processor->isTimerRunning());
     EXPECT_EQ (processor->getTimerInterval(), 50);
+    EXPECT_TRUE (editor->keyChips[7]->selected) << "the refresh runs on its own timer";
 
     holder->addAndMakeVisible (editor);
-    runMessageLoop (200);
-    EXPECT_TRUE (editor->isFrameDriven());
-    EXPECT_FALSE (editor->isTimerRunning());
+    const auto framesAtReturn = editor->framesArrived;
+    runMessageLoop (300);
+
+    EXPECT_GT (editor->framesArrived - framesAtReturn, 5u);
+    for (auto* paced : framePaced())
+    {
+        EXPECT_TRUE (paced->isFrameDriven());
+        EXPECT_FALSE (paced->isTimerRunning());
+    }
 }
