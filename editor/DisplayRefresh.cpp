@@ -268,8 +268,9 @@ void MirrowenAudioProcessorEditor::refreshReadout()
     const int key = p.paramInt (p.params.key);
     const int scale = p.paramInt (p.params.scale);
 
+    // The pad's chord, its numeral and the spelling of the names all follow mode, key and scale.
     juce::String changeKey = juce::String (pad) + ":" + juce::String (p.paramInt (p.params.mode)) + ":"
-                             + juce::String (scale) + ":";
+                             + juce::String (key) + ":" + juce::String (scale) + ":";
     for (const int note : notes)
         changeKey << note << ",";
 
@@ -281,7 +282,7 @@ void MirrowenAudioProcessorEditor::refreshReadout()
     const auto accent = padColourFor (pad);
     const bool flats = prefersFlats (key, scale);
 
-    // After a change of mode or scale the pad may hold another chord than the one that
+    // After a change of mode, key or scale the pad may hold another chord than the one that
     // sounded; its name and numeral are only used while they describe these notes.
     juce::String name, numeral;
     if (pad >= 0)
