@@ -129,7 +129,8 @@ void MirrowenAudioProcessorEditor::refreshRightArea()
     const auto& p = *audioProcessor;
 
     const auto key = getStatusText() + juce::String (p.paramInt (p.params.key)) + ":"
-                     + juce::String (p.paramInt (p.params.scale)) + (p.paramOn (p.params.snapOn) ? "s" : "f");
+                     + juce::String (p.paramInt (p.params.scale)) + (p.paramOn (p.params.snapOn) ? "s" : "f")
+                     + (isToastShowing() ? "t" : "");
 
     if (key == rightAreaKey)
         return;
@@ -137,6 +138,7 @@ void MirrowenAudioProcessorEditor::refreshRightArea()
     // Of the right area the window itself draws only the melody and status lines; the
     // children there repaint themselves.
     rightAreaKey = key;
+    layOutLiveTextRows();
     repaint (canvasToWindow ({ 321.0f, 473.0f, 654.0f, 22.0f }));
 }
 
