@@ -386,7 +386,8 @@ TEST_F (EditorPaintingTest, LongOrbitToastsStayClearOfThePlanetsOfTheOuterRing)
             editor->showToast (toast, 3000);
             tick();
             const auto shown = paintWithin (*editor, band);
-            wtest::dumpPng (shown.getClippedImage (band), ("orbit-toast-" + juce::String (width) + "-" + toast.substring (0, 5)).toRawUTF8());
+            const auto pictureName = "orbit-toast-" + juce::String (width) + "-" + juce::String ((int) (&toast - toasts));
+            wtest::dumpPng (shown.getClippedImage (band), pictureName.toRawUTF8());
 
             int ink = 0, inkUnderPlanets = 0;
             for (int y = 0; y < band.getHeight(); ++y)
