@@ -129,7 +129,8 @@ void MirrowenAudioProcessorEditor::refreshRightArea()
     const auto& p = *audioProcessor;
 
     const auto key = getStatusText() + juce::String (p.paramInt (p.params.key)) + ":"
-                     + juce::String (p.paramInt (p.params.scale)) + (p.paramOn (p.params.snapOn) ? "s" : "f");
+                     + juce::String (p.paramInt (p.params.scale)) + (p.paramOn (p.params.snapOn) ? "s" : "f")
+                     + (isToastShowing() ? "t" : "");
 
     if (key == rightAreaKey)
         return;
@@ -137,6 +138,7 @@ void MirrowenAudioProcessorEditor::refreshRightArea()
     // Of the right area the window itself draws only the melody and status lines; the
     // children there repaint themselves.
     rightAreaKey = key;
+    layOutLiveTextRows();
     repaint (canvasToWindow ({ 321.0f, 473.0f, 654.0f, 22.0f }));
 }
 
@@ -268,8 +270,9 @@ void MirrowenAudioProcessorEditor::refreshReadout()
     const int key = p.paramInt (p.params.key);
     const int scale = p.paramInt (p.params.scale);
 
+    // The pad's chord, its numeral and the spelling of the names all follow mode, key and scale.
     juce::String changeKey = juce::String (pad) + ":" + juce::String (p.paramInt (p.params.mode)) + ":"
-                             + juce::String (scale) + ":";
+                             + juce::String (key) + ":" + juce::String (scale) + ":";
     for (const int note : notes)
         changeKey << note << ",";
 
@@ -281,7 +284,7 @@ void MirrowenAudioProcessorEditor::refreshReadout()
     const auto accent = padColourFor (pad);
     const bool flats = prefersFlats (key, scale);
 
-    // After a change of mode or scale the pad may hold another chord than the one that
+    // After a change of mode, key or scale the pad may hold another chord than the one that
     // sounded; its name and numeral are only used while they describe these notes.
     juce::String name, numeral;
     if (pad >= 0)

@@ -16,9 +16,29 @@ namespace
         g.drawText (text, area, j, true);
     }
 
+    // The LIVE panel's two lines share one row: the melody line from the left, the status
+    // line against the right end.
+    const juce::Rectangle<float> melodyArea { 325.0f, 477.0f, 400.0f, 14.0f };
     const juce::Rectangle<float> liveStatusArea { 571.0f, 477.0f, 400.0f, 14.0f };
-    // Top right inside the orbit canvas, clear of the rings and of the frozen badge.
-    const juce::Rectangle<float> orbitStatusArea { 570.0f, 140.0f, 400.0f, 14.0f };
+    // Top right inside the orbit canvas, clear of the frozen badge; its left end keeps
+    // clear of the rings.
+    const juce::Rectangle<float> orbitStatusRow { 570.0f, 140.0f, 400.0f, 14.0f };
+
+    // Left between two texts of a row, so that they never read as one.
+    constexpr float textGap = 12.0f;
+    // How far the melody line steps aside at most for a long status line: its start,
+    // "MELODY: locked to" and the key, stays.
+    constexpr float melodyShortestWidth = 200.0f;
+    // How far from its centre a planet draws at most (full velocity, flashing), with the
+    // pixels its edge smooths into.
+    constexpr float planetReach = 7.0f + 8.0f + 8.0f + 2.0f;
+    // Kept between those planets and a toast above them.
+    constexpr float planetGap = 3.0f;
+
+    juce::Font melodyFont() { return getMonoFont (10.0f, false).withExtraKerningFactor (0.18f); }
+    juce::Font statusFont() { return getMonoFont (9.0f, false).withExtraKerningFactor (0.10f); }
+    // A status line too long for its room is set smaller, down to this size, then elided.
+    float smallestStatusHeight() { return getMonoFont (7.5f, false).getHeight(); }
 
     // The whole pixels that lie inside the area.
     juce::Rectangle<int> pixelsWithin (juce::Rectangle<float> r)
@@ -70,20 +90,49 @@ void MirrowenAudioProcessorEditor::paint (juce::Graphics& g)
         return;
 
     g.addTransform (getCanvasTransform());
+    melodyRow.draw (g);
+    statusRow.draw (g);
+}
 
-    if (g.clipRegionIntersects ({ 321, 473, 408, 22 }))
-    {
-        const auto& p = *audioProcessor;
-        const juce::String melody = p.paramOn (p.params.snapOn)
-            ? "locked to " + getKeyScaleCaption (p.paramInt (p.params.key), p.paramInt (p.params.scale))
-            : juce::String ("free play");
+void MirrowenAudioProcessorEditor::TextRow::draw (juce::Graphics& g) const
+{
+    if (text.isEmpty() || ! g.clipRegionIntersects (area.expanded (4.0f).getSmallestIntegerContainer()))
+        return;
 
-        g.setColour (Palette::textMid);
-        g.setFont (getMonoFont (10.0f, false).withExtraKerningFactor (0.18f));
-        drawTextIn (g, "MELODY: " + melody, { 325.0f, 477.0f, 400.0f, 14.0f }, juce::Justification::centredLeft);
-    }
+    g.setColour (colour);
+    g.setFont (font);
+    drawTextIn (g, text, area, justification);
+}
 
-    paintStatusLine (g, liveStatusArea);
+// Run when a text of the row changes. Where the status line fits the room the melody line
+// leaves, both stand where they always do; a longer one (a toast naming a long file) has
+// the melody line step aside, down to its shortest, then is set smaller, then elided.
+void MirrowenAudioProcessorEditor::layOutLiveTextRows()
+{
+    const auto& p = *audioProcessor;
+    const juce::String melody = "MELODY: " + (p.paramOn (p.params.snapOn)
+        ? "locked to " + getKeyScaleCaption (p.paramInt (p.params.key), p.paramInt (p.params.scale))
+        : juce::String ("free play"));
+
+    const auto status = getStatusText();
+    const float rowWidth = liveStatusArea.getRight() - melodyArea.getX() - textGap;
+    const float melodyWidth = juce::jmin (melodyFont().getStringWidthFloat (melody), melodyArea.getWidth());
+    const float statusWidth = statusFont().getStringWidthFloat (status);
+    const float melodyRoom = juce::jlimit (juce::jmin (melodyWidth, melodyShortestWidth), melodyWidth,
+                                           rowWidth - statusWidth);
+
+    melodyRow = { melody, melodyFont(), melodyRoom < melodyWidth ? melodyArea.withWidth (melodyRoom) : melodyArea,
+                  juce::Justification::centredLeft, Palette::textMid };
+
+    // Set against the right end, the line shows the same pixels in any box that holds it whole.
+    statusRow = fittedStatusRow (liveStatusArea.withLeft (melodyArea.getX() + melodyRoom + textGap));
+}
+
+MirrowenAudioProcessorEditor::TextRow MirrowenAudioProcessorEditor::fittedStatusRow (juce::Rectangle<float> area) const
+{
+    const auto text = getStatusText();
+    return { text, fontToFitWidth (statusFont(), text, area.getWidth(), smallestStatusHeight()), area,
+             juce::Justification::centredRight, isToastShowing() ? Palette::gold : Palette::pink };
 }
 
 void MirrowenAudioProcessorEditor::paintBackdrop (juce::Graphics& g)
@@ -161,42 +210,51 @@ void MirrowenAudioProcessorEditor::paintBackdropAfresh (juce::Graphics& g)
     }
 }
 
-void MirrowenAudioProcessorEditor::paintStatusLine (juce::Graphics& g, juce::Rectangle<float> area)
-{
-    if (! g.clipRegionIntersects (area.expanded (4.0f).getSmallestIntegerContainer()))
-        return;
-
-    g.setColour (isToastShowing() ? Palette::gold : Palette::pink);
-    g.setFont (getMonoFont (9.0f, false).withExtraKerningFactor (0.10f));
-    drawTextIn (g, getStatusText(), area, juce::Justification::centredRight);
-}
-
 //============================================================================== over the children
-// Where the status line shows above the children: on the ORBIT tab, and over the presets
-// overlay while one of its messages shows. Empty when the LIVE panel's own line is the one seen.
+// Where the status line shows above the children: a showing toast on the ORBIT tab, and
+// over the presets overlay. Empty where the LIVE panel's own line is the one seen, and
+// where no toast shows: ORBIT has no default status line.
 juce::Rectangle<float> MirrowenAudioProcessorEditor::statusAreaOverChildren() const
 {
+    if (! isToastShowing())
+        return {};
+
     if (presetsModal != nullptr && presetsModal->isVisible())
     {
-        if (! isToastShowing())
-            return {};
-
         // In the panel's title row, left of its close button.
         const auto panel = presetsModal->panelBounds.toFloat();
         return { panel.getX() + 178.0f, panel.getY() + 27.0f, 400.0f, 14.0f };
     }
 
     const bool covered = chordEditor != nullptr || (onboarding != nullptr && onboarding->isVisible());
-    return orbitTabVisible && ! covered ? orbitStatusArea : juce::Rectangle<float>();
+    return orbitTabVisible && ! covered ? orbitStatusArea() : juce::Rectangle<float>();
+}
+
+// The ORBIT status row from where the outer ring's planets no longer pass under it.
+juce::Rectangle<float> MirrowenAudioProcessorEditor::orbitStatusArea() const
+{
+    const auto canvas = orbitCanvas.getBounds().toFloat();
+    if (canvas.isEmpty())
+        return orbitStatusRow;
+
+    const auto centre = canvas.getPosition() + orbitCanvas.centre();
+    const float reach = orbitCanvas.ringRadius (OrbitCanvas::numRings - 1) + planetReach + planetGap;
+    const float below = juce::jmax (0.0f, centre.y - orbitStatusRow.getBottom());
+
+    if (below >= reach)
+        return orbitStatusRow;
+
+    const float clearFrom = centre.x + std::sqrt (reach * reach - below * below);
+    return orbitStatusRow.withLeft (juce::jlimit (orbitStatusRow.getX(), orbitStatusRow.getRight(), clearFrom));
 }
 
 void MirrowenAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
 {
     g.addTransform (getCanvasTransform());
 
-    const auto statusArea = statusAreaOverChildren();
-    if (! statusArea.isEmpty())
-        paintStatusLine (g, statusArea);
+    // Drawn only while the window's state still puts it there; the next tick fits it anew.
+    if (overChildrenStatus.area == statusAreaOverChildren())
+        overChildrenStatus.draw (g);
 
     if (fileDragHover)
         paintDropOverlay (g);
@@ -207,16 +265,16 @@ void MirrowenAudioProcessorEditor::refreshStatusOverChildren()
     const auto area = statusAreaOverChildren();
     const auto text = area.isEmpty() ? juce::String() : getStatusText();
 
-    if (area == overChildrenStatusArea && text == overChildrenStatusText)
+    if (area == overChildrenStatus.area && text == overChildrenStatus.text)
         return;
 
-    if (! overChildrenStatusArea.isEmpty())
-        repaint (canvasToWindow (overChildrenStatusArea));
+    // A line laid out a pixel wider than its box may stand that pixel past it.
+    if (! overChildrenStatus.area.isEmpty())
+        repaint (canvasToWindow (overChildrenStatus.area.expanded (2.0f)));
     if (! area.isEmpty())
-        repaint (canvasToWindow (area));
+        repaint (canvasToWindow (area.expanded (2.0f)));
 
-    overChildrenStatusText = text;
-    overChildrenStatusArea = area;
+    overChildrenStatus = area.isEmpty() ? TextRow() : fittedStatusRow (area);
 }
 
 void MirrowenAudioProcessorEditor::paintDropOverlay (juce::Graphics& g)

@@ -116,6 +116,7 @@ MirrowenAudioProcessorEditor::MirrowenAudioProcessorEditor (MirrowenAudioProcess
 
     layoutControlColumn();
     resized();
+    refreshRightArea();   // the panel's text lines, before the first tick
 
     startRefreshTimer();
 }

@@ -194,8 +194,24 @@ public:
     std::function<std::uint32_t()> millisecondClock = [] { return juce::Time::getMillisecondCounter(); };
     bool fileDragHover = false;
     juce::String readoutKey, rightAreaKey;
-    juce::String overChildrenStatusText;
-    juce::Rectangle<float> overChildrenStatusArea;
+
+    // A line of the window's own text, fitted to its room when its text changes, so that
+    // a paint only draws it.
+    struct TextRow
+    {
+        juce::String text;
+        juce::Font font;
+        juce::Rectangle<float> area;
+        juce::Justification justification = juce::Justification::centredLeft;
+        juce::Colour colour;
+
+        void draw (juce::Graphics& g) const;
+    };
+
+    // The LIVE panel's two lines; a long status line makes the melody line step aside.
+    TextRow melodyRow, statusRow;
+    // The status line where it shows above the children (ORBIT, the presets overlay).
+    TextRow overChildrenStatus;
 
     // The refresh, the readout, the canvas and the processor's preset-step timer tick on the
     // display's frames while on screen, and on their own timers otherwise.
@@ -225,8 +241,10 @@ private:
     void refreshRightArea();
     void paintBackdrop (juce::Graphics& g);
     void paintBackdropAfresh (juce::Graphics& g);
-    void paintStatusLine (juce::Graphics& g, juce::Rectangle<float> area);
+    void layOutLiveTextRows();
+    TextRow fittedStatusRow (juce::Rectangle<float> area) const;
     juce::Rectangle<float> statusAreaOverChildren() const;
+    juce::Rectangle<float> orbitStatusArea() const;
     void refreshStatusOverChildren();
     void paintDropOverlay (juce::Graphics& g);
     void buildFramePaths();

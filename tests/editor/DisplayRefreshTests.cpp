@@ -204,6 +204,39 @@ TEST_F (DisplayRefreshTest, ReadoutNameAndNumeralDescribeTheNotesThatSounded)
     }
 }
 
+TEST_F (DisplayRefreshTest, KeyChangeLeavesNoNumeralOrSpellingOfTheOldKeyInTheReadout)
+{
+    setParam ("mode", 0.0f);
+    setParam ("key", 0.0f);   // C major, sevenths
+    setParam ("scale", 0.0f);
+    setParam ("chordType", 0.0f);
+    setParam ("chordNotes", 4.0f);
+    const auto tonic = processor->getPadChord (0);
+    ASSERT_EQ (tonic.name, "Cmaj7");
+    ASSERT_EQ (tonic.numeral, "Imaj7");
+    publishChord (0, tonic.notes);
+    tick();
+    ASSERT_EQ (editor->readout.numeral, "Imaj7");
+    const auto rings = editor->readout.rings.size();
+
+    // In G the pad holds Gmaj7; the chord that sounded is pad 4's, and names itself so.
+    setParam ("key", 7.0f);
+    tick();
+    EXPECT_EQ (editor->pads[3].chordName, "Cmaj7");
+    EXPECT_EQ (editor->pads[3].numeral, "IVmaj7");
+    EXPECT_EQ (editor->readout.chordName, "Cmaj7");
+    EXPECT_TRUE (editor->readout.numeral.isEmpty()) << editor->readout.numeral;
+    EXPECT_EQ (editor->readout.rings.size(), rings + 1);
+
+    // The note names take the new key's spelling as well: G major spells A#, F major Bb.
+    publishChord (-1, { 60, 64, 67, 70 });
+    tick();
+    ASSERT_TRUE (editor->readout.noteNames.contains ("A#"));
+    setParam ("key", 5.0f);
+    tick();
+    EXPECT_EQ (editor->readout.noteNames, juce::StringArray ({ "C", "E", "G", "Bb" }));
+}
+
 TEST_F (DisplayRefreshTest, LiveScaleChordAnOctaveAwayKeepsItsPadsNameAndNumeral)
 {
     setParam ("mode", 0.0f);

@@ -486,11 +486,13 @@ TEST_F (EditorFixture, StatusLineIsGoldDuringAToastAndPinkAfter)
     const juce::Rectangle<int> statusArea (571, 477, 400, 14);
 
     e.showToast ("ALL PLANETS CLEARED", 2000);
+    tick();   // the refresh brings it to the screen
     const auto during = paintAt (e, 1000);
     EXPECT_GT (countNear (during, statusArea, Palette::gold), 20);
     EXPECT_EQ (countNear (during, statusArea, Palette::pink), 0);
 
     e.toastExpiryMs = juce::Time::getMillisecondCounter() - 1;
+    tick();
     const auto after = paintAt (e, 1000);
     EXPECT_GT (countNear (after, statusArea, Palette::pink), 20);
     EXPECT_EQ (countNear (after, statusArea, Palette::gold), 0);

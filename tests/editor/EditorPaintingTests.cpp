@@ -1,8 +1,13 @@
 #include "EditorFixture.h"
 #include "WidgetTestSupport.h"
 
+#include "editor/look/Fonts.h"
+#include "editor/look/LabelText.h"
 #include "editor/look/LayerCache.h"
 #include "editor/look/Palette.h"
+#include "theory/Scales.h"
+
+#include <cmath>
 
 namespace
 {
@@ -80,6 +85,67 @@ namespace
     int countGold (const juce::Image& image, juce::Rectangle<int> area) { return wtest::countNear (image, area, Palette::gold, 60.0f); }
 
     const juce::Rectangle<int> orbitStatusArea (570, 140, 400, 14);
+
+    // The window as it shows within `area` alone (children included), for paints of one row.
+    juce::Image paintWithin (juce::Component& c, juce::Rectangle<int> area)
+    {
+        juce::Image image (juce::Image::ARGB, c.getWidth(), c.getHeight(), true);
+        juce::Graphics g (image);
+        g.reduceClipRegion (area);
+        c.paintEntireComponent (g, true);
+        return image;
+    }
+
+    // The status line's ink (gold or pink) against the melody line's grey, even where faint.
+    bool isStatusInk (juce::Colour c) { return c.getRed() - c.getBlue() > 50; }
+    bool isMelodyInk (juce::Colour c)
+    {
+        return juce::jmax (c.getRed(), c.getGreen(), c.getBlue()) > 80 && std::abs (c.getRed() - c.getBlue()) < 25
+               && c.getGreen() > 0.8f * (float) c.getRed();
+    }
+
+    // The columns that the two lines of a text row cover.
+    struct RowInk
+    {
+        juce::Range<int> melody, status;
+        int melodyPixels = 0, statusPixels = 0;
+    };
+
+    RowInk inkOf (const juce::Image& image, juce::Rectangle<int> row)
+    {
+        RowInk ink;
+        const auto widen = [] (juce::Range<int>& r, int x) { r = r.isEmpty() ? juce::Range<int> (x, x + 1) : r.getUnionWith (juce::Range<int> (x, x + 1)); };
+        for (int y = row.getY(); y < row.getBottom(); ++y)
+            for (int x = row.getX(); x < row.getRight(); ++x)
+            {
+                const auto c = image.getPixelAt (x, y);
+                if (isStatusInk (c))
+                {
+                    widen (ink.status, x);
+                    ++ink.statusPixels;
+                }
+                else if (isMelodyInk (c))
+                {
+                    widen (ink.melody, x);
+                    ++ink.melodyPixels;
+                }
+            }
+        return ink;
+    }
+
+    juce::Font melodyFont() { return getMonoFont (10.0f, false).withExtraKerningFactor (0.18f); }
+    juce::Font statusFont() { return getMonoFont (9.0f, false).withExtraKerningFactor (0.10f); }
+
+    int scaleNamed (const char* name)
+    {
+        for (int i = 0; i < numScaleDefinitions; ++i)
+            if (getScaleChipLabel (i) == name)
+                return i;
+        return -1;
+    }
+
+    const juce::String reportedFileName ("My progression from the Tuesday session - final mix v3.mid");
+    const juce::String hugeFileName (juce::String::repeatedString ("Late night rehearsal, second room, everyone playing at once ", 3) + "take 12.mid");
 }
 
 class EditorPaintingTest : public EditorFixture
@@ -283,12 +349,106 @@ TEST_F (EditorPaintingTest, OrbitToastsShowOnTheOrbitTab)
         EXPECT_GT (countGold (screen.show(), orbitStatusArea), 20) << c.name;
     }
 
-    // Once the toast is over, the default status is back in pink.
+    editor->toastExpiryMs = juce::Time::getMillisecondCounter() - 1;
+    tick();
+    EXPECT_EQ (countGold (screen.show(), orbitStatusArea), 0);
+}
+
+TEST_F (EditorPaintingTest, OrbitTabDrawsNoDefaultStatusLineOnlyAShowingToast)
+{
+    editor->tabs.onChange (2);
+    Screen screen (*editor);
+    const auto pink = [] (const juce::Image& image) { return wtest::countNear (image, orbitStatusArea, Palette::pink, 60.0f); };
+
+    for (const float snap : { 1.0f, 0.0f })
+    {
+        setParam ("snapOn", snap);
+        tick();
+        const auto idle = screen.show();
+        EXPECT_EQ (pink (idle), 0) << snap;
+        EXPECT_EQ (countGold (idle, orbitStatusArea), 0) << snap;
+    }
+
+    editor->showToast ("ORBIT RUNNING", 2200);
+    tick();
+    EXPECT_GT (countGold (screen.show(), orbitStatusArea), 20);
+
     editor->toastExpiryMs = juce::Time::getMillisecondCounter() - 1;
     tick();
     const auto after = screen.show();
+    EXPECT_EQ (pink (after), 0);
     EXPECT_EQ (countGold (after, orbitStatusArea), 0);
-    EXPECT_GT (wtest::countNear (after, orbitStatusArea, Palette::pink, 60.0f), 20);
+    expectSame (after, paintAfresh (*editor), "after the toast");
+}
+
+// A planet of the outer ring, at full size, flashing, hovered and selected, swept across
+// the top of its ring: every pixel it changes, at this window width.
+TEST_F (EditorPaintingTest, LongOrbitToastsStayClearOfThePlanetsOfTheOuterRing)
+{
+    const juce::String toasts[] {
+        "ORBIT FROZEN: EDIT PLANETS FREELY",
+        "STILL RECORDING: CLICK THE CHIP TO STOP FIRST",
+        "KOLVED FROM: " + reportedFileName.toUpperCase(),
+        "NO CHORDS FOUND IN " + hugeFileName.toUpperCase(),
+    };
+
+    editor->tabs.onChange (2);
+    auto& canvas = editor->orbitCanvas;
+
+    for (const int width : { 650, 1000, 1300, 2000 })
+    {
+        SCOPED_TRACE (width);
+        editor->setSize (width, juce::roundToInt (width * 0.772));
+        for (auto& planet : canvas.planets)
+            planet.active = false;
+        processor->orbitPosition.store (0.0);
+        editor->toastExpiryMs = juce::Time::getMillisecondCounter() - 1;
+        tick();
+
+        const auto band = editor->canvasToWindow ({ 312.0f, 128.0f, 672.0f, 60.0f });
+        const auto without = paintWithin (*editor, band);
+
+        std::vector<bool> underPlanets ((size_t) (band.getWidth() * band.getHeight()), false);
+        for (int degrees = 226; degrees <= 314; degrees += 2)
+        {
+            auto& planet = canvas.planets[0];
+            planet.active = true;
+            planet.ring = OrbitCanvas::numRings - 1;
+            planet.velocity = 1.0f;
+            planet.phase = (float) degrees / 360.0f;
+            canvas.selectedIndex = canvas.hoverIndex = 0;
+            canvas.flash[0] = 1.0f;
+
+            const auto with = paintWithin (*editor, band);
+            for (int y = 0; y < band.getHeight(); ++y)
+                for (int x = 0; x < band.getWidth(); ++x)
+                    if (with.getPixelAt (band.getX() + x, band.getY() + y) != without.getPixelAt (band.getX() + x, band.getY() + y))
+                        underPlanets[(size_t) (y * band.getWidth() + x)] = true;
+        }
+        canvas.planets[0].active = false;
+        canvas.selectedIndex = canvas.hoverIndex = -1;
+
+        for (const auto& toast : toasts)
+        {
+            editor->showToast (toast, 3000);
+            tick();
+            const auto shown = paintWithin (*editor, band);
+            const auto pictureName = "orbit-toast-" + juce::String (width) + "-" + juce::String ((int) (&toast - toasts));
+            wtest::dumpPng (shown.getClippedImage (band), pictureName.toRawUTF8());
+
+            int ink = 0, inkUnderPlanets = 0;
+            for (int y = 0; y < band.getHeight(); ++y)
+                for (int x = 0; x < band.getWidth(); ++x)
+                    if (isStatusInk (shown.getPixelAt (band.getX() + x, band.getY() + y)))
+                    {
+                        ++ink;
+                        inkUnderPlanets += underPlanets[(size_t) (y * band.getWidth() + x)] ? 1 : 0;
+                    }
+
+            EXPECT_GT (ink, 60) << toast;
+            EXPECT_EQ (inkUnderPlanets, 0) << toast;
+        }
+    }
 }
 
 TEST_F (EditorPaintingTest, PresetsOverlayToastsShowAboveItsScrim)
@@ -345,3 +505,95 @@ TEST_F (EditorPaintingTest, ToastAndKeyChangeReachTheScreenOnLive)
     tick();
     expectSame (screen.show(), paintAfresh (*editor), "key changed");
 }
+
+//============================================================================== the LIVE panel's text row
+struct TextRowCase
+{
+    const char* name;
+    int width;
+    int key;
+    const char* scale;   // null: snap off, "MELODY: free play"
+    juce::String fileName;
+    bool chords;            // "KOLVED FROM: ", else "NO CHORDS FOUND IN "
+    bool bothWhereThePartPutsThem;
+    bool toastInFull;
+};
+
+inline void PrintTo (const TextRowCase& c, std::ostream* os) { *os << c.name; }
+
+class LiveTextRowTest : public EditorFixture, public ::testing::WithParamInterface<TextRowCase>
+{
+protected:
+    void SetUp() override { openEditor(); }
+};
+
+TEST_P (LiveTextRowTest, ToastAndMelodyLineNeverPrintOverEachOther)
+{
+    const auto& c = GetParam();
+    editor->setSize (c.width, juce::roundToInt (c.width * 0.772));
+    const float s = editor->getUiScale();
+
+    setParam ("key", (float) c.key);
+    if (c.scale != nullptr)
+    {
+        const int scale = scaleNamed (c.scale);
+        ASSERT_GE (scale, 0) << c.scale;
+        setParam ("scale", (float) scale);
+    }
+    setParam ("snapOn", c.scale != nullptr ? 1.0f : 0.0f);
+    tick();
+
+    const auto row = editor->canvasToWindow ({ 321.0f, 475.0f, 654.0f, 18.0f });
+    const auto before = paintWithin (*editor, row);
+
+    const auto file = writeMidiFile (c.fileName, c.chords ? std::vector<std::vector<int>> { { 57, 61, 64 }, { 62, 66, 69 } }
+                                                          : std::vector<std::vector<int>> {});
+    editor->filesDropped ({ file.getFullPathName() }, 5, 5);
+    file.deleteFile();
+    const auto toast = (c.chords ? "KOLVED FROM: " : "NO CHORDS FOUND IN ") + c.fileName.toUpperCase();
+    ASSERT_EQ (editor->getStatusText(), toast);
+    tick();
+
+    const auto during = paintWithin (*editor, row);
+    wtest::dumpPng (during.getClippedImage (row), c.name);
+    const auto ink = inkOf (during, row);
+
+    ASSERT_GT (ink.melodyPixels, 40);
+    ASSERT_GT (ink.statusPixels, 40);
+    // A clear gap between the two, whatever their lengths.
+    EXPECT_GE (ink.status.getStart() - ink.melody.getEnd(), (int) (6.0f * s))
+        << "melody ink " << ink.melody.getStart() << ".." << ink.melody.getEnd()
+        << ", status ink " << ink.status.getStart() << ".." << ink.status.getEnd();
+
+    // The melody line keeps at least its start, with the key; the toast keeps its right end.
+    const auto melodyText = "MELODY: " + (c.scale != nullptr ? "locked to " + getKeyScaleCaption (c.key, scaleNamed (c.scale))
+                                                             : juce::String ("free play"));
+    const float melodyWidth = juce::jmin (melodyFont().getStringWidthFloat (melodyText), 400.0f);
+    EXPECT_GE ((float) ink.melody.getLength(), (juce::jmin (melodyWidth, 200.0f) - 14.0f) * s);
+    EXPECT_NEAR ((float) ink.status.getEnd(), 971.0f * s, 4.0f * s);
+
+    if (c.bothWhereThePartPutsThem)
+    {
+        EXPECT_NEAR ((float) ink.melody.getStart(), 325.0f * s, 3.0f * s);
+        EXPECT_GE ((float) ink.melody.getLength(), (melodyWidth - 6.0f) * s);
+    }
+
+    if (c.toastInFull)
+        EXPECT_LE ((float) ink.status.getStart(), (971.0f - statusFont().getStringWidthFloat (toast) + 4.0f) * s);
+
+    // Once the toast is over, the row is as it was before.
+    editor->toastExpiryMs = juce::Time::getMillisecondCounter() - 1;
+    tick();
+    EXPECT_TRUE (wtest::sameImages (paintWithin (*editor, row), before));
+}
+
+INSTANTIATE_TEST_SUITE_P (WidthsScalesAndFileNames, LiveTextRowTest, ::testing::Values (
+    TextRowCase { "ReportedCase", 1000, 9, "Arabic / Byzantine (Dbl Harmonic)", reportedFileName, true, false, true },
+    TextRowCase { "WidestMelodySmallestWindow", 650, 10, "Arabic / Byzantine (Dbl Harmonic)", reportedFileName, false, false, true },
+    TextRowCase { "HugeNameLargestWindow", 2000, 9, "Arabic / Byzantine (Dbl Harmonic)", hugeFileName, true, false, false },
+    TextRowCase { "HugeNameShortMelody", 1300, 0, "Major", hugeFileName, false, false, false },
+    TextRowCase { "HugeNameSnapOff", 650, 2, nullptr, hugeFileName, true, false, false },
+    TextRowCase { "ReportedNameShortMelody", 1300, 0, "Major", reportedFileName, true, true, true },
+    TextRowCase { "ShortNameLongMelody", 1000, 9, "Arabic / Byzantine (Dbl Harmonic)", "a.mid", true, true, true },
+    TextRowCase { "ShortNameShortMelody", 2000, 2, "Dorian", "Verse.mid", true, true, true }),
+    [] (const auto& info) { return std::string (info.param.name); });

@@ -4,33 +4,6 @@
 
 namespace
 {
-    // A one-track file holding the given chords, one per beat (960 ticks).
-    juce::File writeMidiFile (const juce::String& name, const std::vector<std::vector<int>>& chords)
-    {
-        juce::MidiMessageSequence track;
-        double t = 0.0;
-        for (const auto& chord : chords)
-        {
-            for (const int n : chord)
-            {
-                track.addEvent (juce::MidiMessage::noteOn (1, n, (juce::uint8) 100), t);
-                track.addEvent (juce::MidiMessage::noteOff (1, n), t + 900.0);
-            }
-            t += 960.0;
-        }
-        track.updateMatchedPairs();
-
-        juce::MidiFile midi;
-        midi.setTicksPerQuarterNote (960);
-        midi.addTrack (track);
-
-        auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (name);
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        midi.writeTo (out, 1);
-        return file;
-    }
-
     // A real file beside the MIDI files that the drop must pass over.
     juce::File notMidi()
     {
