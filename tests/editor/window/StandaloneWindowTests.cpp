@@ -152,6 +152,8 @@ TEST_F (StandaloneWindowTest, ListBoxPopupOutlineWasBarelyVisible)
 
     juce::PopupMenu::dismissAllActiveMenus();
     runMessageLoop (100);
+    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+        EXPECT_NE (juce::Desktop::getInstance().getComponent (i)->getName(), "menu");   // closed and gone
 }
 
 // On screen the refresh, the readout, the canvas and the processor's preset-step timer tick
