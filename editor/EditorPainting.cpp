@@ -40,6 +40,18 @@ namespace
     // A status line too long for its room is set smaller, down to this size, then elided.
     float smallestStatusHeight() { return getMonoFont (7.5f, false).getHeight(); }
 
+    // The drop caption sits in the middle of the window; on ORBIT that is where the orbit's
+    // centre disc lies, so there it moves down, clear of the disc.
+    juce::Rectangle<float> dropCaptionArea (bool orbitShowing, const OrbitCanvas& canvas)
+    {
+        const juce::Rectangle<float> window { 0.0f, 0.0f, 1000.0f, 772.0f };
+        if (! orbitShowing)
+            return window;
+
+        const auto discBottom = (float) canvas.getY() + canvas.centre().y + OrbitCanvas::sunRadius;
+        return window.withTop (discBottom + 12.0f).withHeight (24.0f);
+    }
+
     // The whole pixels that lie inside the area.
     juce::Rectangle<int> pixelsWithin (juce::Rectangle<float> r)
     {
@@ -286,5 +298,5 @@ void MirrowenAudioProcessorEditor::paintDropOverlay (juce::Graphics& g)
     g.setColour (Palette::gold);
     g.drawRoundedRectangle (area, 16.0f, 2.5f);
     g.setFont (getMonoFont (16.0f, true).withExtraKerningFactor (0.14f));
-    drawTextIn (g, "DROP MIDI TO KOLVE CHORDS", { 0.0f, 0.0f, 1000.0f, 772.0f }, juce::Justification::centred);
+    drawTextIn (g, "DROP MIDI TO KOLVE CHORDS", dropCaptionArea (orbitTabVisible, orbitCanvas), juce::Justification::centred);
 }

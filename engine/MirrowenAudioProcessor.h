@@ -157,9 +157,10 @@ public:
 
     //============================================================================== presets
     static juce::File getPresetsFolder();
-    // The file a preset named by the player is saved as: the name plus ".vldpreset",
-    // directly in the presets folder; empty when nothing usable is left of the name.
-    static juce::File getPresetFileForName (const juce::String& name);
+    // The file a preset chosen in the save dialog is written to: in the chosen folder,
+    // the typed extension replaced by ".vldpreset", characters no file name can hold
+    // dropped; empty when nothing usable is left of the name.
+    static juce::File getPresetFileForChoice (const juce::File& chosen);
     void refreshPresetList();
     void loadFactoryPreset (int bank, int preset);
     void loadUserPreset (int index);

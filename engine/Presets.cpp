@@ -64,33 +64,32 @@ juce::File MirrowenAudioProcessor::getPresetsFolder()
         .getChildFile ("Kestrune").getChildFile ("Vellodrin").getChildFile ("Presets");
 }
 
-juce::File MirrowenAudioProcessor::getPresetFileForName (const juce::String& name)
+juce::File MirrowenAudioProcessor::getPresetFileForChoice (const juce::File& chosen)
 {
     static const juce::String extension (".vldpreset");
     static const juce::String refused ("\"<>:*?|/\\");
-    auto base = name.trim();
 
-    // A name typed with the extension already is not given it twice.
-    if (base.endsWithIgnoreCase (extension))
-        base = base.dropLastCharacters (extension.length());
-
-    // Only the name is the player's: no separators, nothing that some file system refuses.
+    // Only characters every file system accepts in a name are kept.
     juce::String legal;
-    for (auto p = base.getCharPointer(); ! p.isEmpty(); ++p)
+    const auto name = chosen.getFileName();
+    for (auto p = name.getCharPointer(); ! p.isEmpty(); ++p)
         if (const auto c = *p; c >= 32 && c != 127 && ! refused.containsChar (c))
             legal += c;
 
-    // Leading dots would hide the file from the list ("..", "."); trailing dots and blanks
-    // are dropped by Windows itself.
-    legal = legal.substring (0, 120).trim();
-    while (legal.startsWithChar ('.') || legal.endsWithChar ('.'))
-        legal = legal.trimCharactersAtStart (".").trimCharactersAtEnd (".").trim();
+    // The typed extension, if any, is replaced.
+    legal = legal.trim();
+    if (const int dot = legal.lastIndexOfChar ('.'); dot >= 0)
+        legal = legal.substring (0, dot);
+
+    // Leading dots would hide the file or leave it nameless (".", ".."); trailing dots
+    // and blanks are dropped by Windows itself.
+    legal = legal.trimCharactersAtStart (". ").substring (0, 120).trimCharactersAtEnd (". ");
 
     if (legal.isEmpty())
         return {};
 
     // Joined as text: getChildFile would read a leading "~" as the home folder.
-    const auto folder = getPresetsFolder();
+    const auto folder = chosen.getParentDirectory();
     const juce::File file (folder.getFullPathName() + juce::File::getSeparatorString() + legal + extension);
     return file.getParentDirectory() == folder ? file : juce::File();
 }

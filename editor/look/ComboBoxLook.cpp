@@ -1,5 +1,6 @@
 #include "editor/look/ComboBoxLook.h"
 
+#include "editor/look/DrawingHelpers.h"
 #include "editor/look/Fonts.h"
 #include "editor/look/Palette.h"
 
@@ -25,6 +26,7 @@ juce::Font ComboBoxLook::getPopupMenuFont()
 void ComboBoxLook::drawPopupMenuBackground (juce::Graphics& g, int width, int height)
 {
     g.fillAll (findColour (juce::PopupMenu::backgroundColourId));
-    g.setColour (Palette::cream.withAlpha (0.08f));
-    g.drawRect (0, 0, width, height);
+    // Outlined like the panels, so the list stands out from the panel it opens over.
+    g.setColour (Palette::cream.withAlpha (panelOutlineAlpha));
+    g.drawRect (0, 0, width, height, 1);
 }

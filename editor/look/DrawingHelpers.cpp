@@ -18,7 +18,7 @@ void drawSketchPanel (juce::Graphics& g, juce::Rectangle<float> area, juce::Colo
     const juce::Rectangle<float> inner { area.getX() + 0.5f, area.getY() + 0.5f,
                                          juce::jmax (area.getWidth() - 1.0f, 0.0f),
                                          juce::jmax (area.getHeight() - 1.0f, 0.0f) };
-    g.setColour (Palette::cream.withAlpha (0.28f));
+    g.setColour (Palette::cream.withAlpha (panelOutlineAlpha));
     g.strokePath (makeRoughRectPath (inner, 107, 1.2f, 14.0f), juce::PathStrokeType (1.0f));
 }
 

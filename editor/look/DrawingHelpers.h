@@ -5,6 +5,9 @@
 // Shared drawing for the editor and its widgets. Each draws into the caller's context
 // and leaves there the colour or fill it set last; the same arguments draw the same shapes.
 
+// The cream outline of panels: Palette::cream at this alpha, one pixel wide.
+constexpr float panelOutlineAlpha = 0.28f;
+
 // A panel with a vertical gradient, a pink offset shadow outline and a rough cream outline.
 void drawSketchPanel (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour top, juce::Colour bottom);
 

@@ -247,8 +247,8 @@ void PresetsModal::chooseSaveFile()
     saveChooser = makePresetSaveChooser (folder.getChildFile ("MyPreset.vldpreset"));
 
     juce::Component::SafePointer<PresetsModal> safe (this);
-    // No overwrite warning from the dialog: it would ask about the typed name, not about
-    // the file that is written (savePresetToChosenFile asks about that one).
+    // No overwrite warning from the dialog: it would ask about the typed name, while the
+    // file written carries the preset extension (savePresetToChosenFile asks about that one).
     saveChooser->launchAsync (juce::FileBrowserComponent::saveMode
                                   | juce::FileBrowserComponent::canSelectFiles,
                               [safe] (const juce::FileChooser& chooser)
@@ -268,7 +268,7 @@ void PresetsModal::savePresetToChosenFile (const juce::File& chosen)
     if (chosen.getFullPathName().isEmpty())
         return;
 
-    const auto file = MirrowenAudioProcessor::getPresetFileForName (chosen.getFileName());
+    const auto file = MirrowenAudioProcessor::getPresetFileForChoice (chosen);
 
     if (file == juce::File() || file.isDirectory())
     {

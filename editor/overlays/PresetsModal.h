@@ -64,7 +64,8 @@ public:
     void chooseSaveFile();
     void savePresetFromChooser (const juce::FileChooser& chooser);
     // The chooser's result handler works on the chosen file; an empty path means cancelled.
-    // The name typed there becomes the preset's file name in the presets folder.
+    // The preset is written in the folder chosen there, under the typed name with the
+    // preset extension in place of any other.
     void savePresetToChosenFile (const juce::File& chosen);
     void undoSlots();
 

@@ -507,7 +507,7 @@ void OrbitCanvas::paintStatic (juce::Graphics& g)
     }
 
     g.setColour (centreColour.withAlpha ((juce::uint8) 76));
-    g.fillEllipse (c.x - 30.0f, c.y - 30.0f, 60.0f, 60.0f);
+    g.fillEllipse (c.x - sunRadius, c.y - sunRadius, 2.0f * sunRadius, 2.0f * sunRadius);
     g.setColour (juce::Colour (0xff0d0e16));
     g.fillEllipse (c.x - 25.0f, c.y - 25.0f, 50.0f, 50.0f);
     g.setColour (centreColour);

@@ -55,6 +55,8 @@ public:
     // Beats per turn of a ring; rings outside 0..5 turn like the nearest valid ring.
     static double ringPeriod (int ring);
     static const char* ringLabel (int ring);
+    // Radius of the disc at the centre that holds the chord name.
+    static constexpr float sunRadius = 30.0f;
 
     void mouseMove (const juce::MouseEvent& e) override;
     void mouseExit (const juce::MouseEvent& e) override;

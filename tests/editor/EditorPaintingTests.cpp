@@ -297,10 +297,10 @@ TEST_F (EditorPaintingTest, StillOrbitAsksForNoFrames)
 //============================================================================== over the children
 TEST_F (EditorPaintingTest, DropOverlayCoversTheChildrenOnBothTabs)
 {
-    const juce::Rectangle<int> caption (380, 376, 240, 20);   // "DROP MIDI TO KOLVE CHORDS", over pads or canvas
-
     for (const int tab : { 0, 2 })
     {
+        // "DROP MIDI TO KOLVE CHORDS", over the pads, or on ORBIT below the canvas's centre disc.
+        const juce::Rectangle<int> caption (380, tab == 0 ? 376 : 412, 240, 20);
         editor->tabs.onChange (tab);
         Screen screen (*editor);
         screen.show();
@@ -320,6 +320,50 @@ TEST_F (EditorPaintingTest, DropOverlayCoversTheChildrenOnBothTabs)
         editor->fileDragExit ({ "/tmp/a.mid" });
         EXPECT_EQ (countGold (screen.show(), caption), 0) << tab;
         editor->setBufferedToImage (false);
+    }
+}
+
+TEST_F (EditorPaintingTest, DropCaptionRanIntoTheOrbitDisc)
+{
+    for (const int width : { 1000, 1300 })
+    {
+        editor->setSize (width, juce::roundToInt (width * 0.772));
+        editor->tabs.onChange (2);
+        tick();
+        orbitFrame (0.6);
+
+        const auto under = paintAfresh (*editor);
+        editor->fileDragEnter ({ "/tmp/a.mid" }, 10, 10);
+        const auto over = paintAfresh (*editor);
+        editor->fileDragExit ({ "/tmp/a.mid" });
+        wtest::dumpPng (over, ("drop-overlay-orbit-" + juce::String (width)).toRawUTF8());
+
+        // Over the disc the overlay is only its dark veil: every pixel there is the disc dimmed.
+        const auto transform = editor->getCanvasTransform();
+        const auto& canvas = editor->orbitCanvas;
+        const auto centre = (canvas.getPosition().toFloat() + canvas.centre()).transformedBy (transform);
+        const float radius = OrbitCanvas::sunRadius * transform.mat00;
+        const auto veil = Palette::night.withAlpha ((juce::uint8) 140);
+
+        int covered = 0, inside = 0;
+        juce::String first;
+        for (int y = (int) (centre.y - radius); y <= (int) (centre.y + radius); ++y)
+            for (int x = (int) (centre.x - radius); x <= (int) (centre.x + radius); ++x)
+            {
+                if (juce::Point<float> ((float) x + 0.5f, (float) y + 0.5f).getDistanceFrom (centre) > radius)
+                    continue;
+                ++inside;
+                const auto dimmed = under.getPixelAt (x, y).overlaidWith (veil);
+                if (wtest::colourDistance (over.getPixelAt (x, y), dimmed) > 6.0f && covered++ == 0)
+                    first = juce::String (x) + "," + juce::String (y) + ": " + over.getPixelAt (x, y).toString();
+            }
+
+        EXPECT_GT (inside, 2500) << width;
+        EXPECT_EQ (covered, 0) << "width " << width << ", first at " << first;
+
+        // The caption still shows, centred on the window below the disc.
+        const auto row = editor->canvasToWindow ({ 380.0f, 412.0f, 240.0f, 24.0f });
+        EXPECT_GT (countGold (over, row), 150) << width;
     }
 }
 

@@ -226,36 +226,45 @@ TEST_F (PresetsModalTest, UndoReportsAndRebuildsOnlyWhenThereWasSomethingToUndo)
     EXPECT_EQ (statuses.size(), 2);
 }
 
-TEST_F (PresetsModalTest, SavedFileIsTheTypedNameWithTheExtensionAdded)
+TEST_F (PresetsModalTest, SaveIgnoredTheChosenFolderAndKeptTheTypedExtension)
 {
     const auto folder = MirrowenAudioProcessor::getPresetsFolder();
+    const auto elsewhere = home.documents().getChildFile ("Gigs");
+    ASSERT_TRUE (elsewhere.createDirectory());
     const int before = cards().size();
 
-    struct Case { juce::File chosen; const char* written; const char* status; };
+    struct Case { juce::File chosen; juce::File written; const char* status; };
     const Case cases[] {
-        { folder.getChildFile ("night drive.txt"), "night drive.txt.vldpreset", "SAVED: NIGHT DRIVE.TXT" },
-        { folder.getChildFile ("Dm7.1"), "Dm7.1.vldpreset", "SAVED: DM7.1" },
-        { folder.getChildFile ("MyPreset.vldpreset"), "MyPreset.vldpreset", "SAVED: MYPRESET" },
-        { home.folder().getChildFile ("Elsewhere/Away"), "Away.vldpreset", "SAVED: AWAY" },   // the list's folder
+        { folder.getChildFile ("Song.txt"), folder.getChildFile ("Song.vldpreset"), "SAVED: SONG" },
+        { folder.getChildFile ("chords.live.txt"), folder.getChildFile ("chords.live.vldpreset"), "SAVED: CHORDS.LIVE" },
+        { folder.getChildFile ("MyPreset.vldpreset"), folder.getChildFile ("MyPreset.vldpreset"), "SAVED: MYPRESET" },
+        { elsewhere.getChildFile ("Away"), elsewhere.getChildFile ("Away.vldpreset"), "SAVED: AWAY" },
+        { elsewhere.getChildFile ("Late Set.v2.mid"), elsewhere.getChildFile ("Late Set.v2.vldpreset"), "SAVED: LATE SET.V2" },
     };
 
     for (const auto& c : cases)
     {
         statuses.clear();
         modal->savePresetToChosenFile (c.chosen);
-        EXPECT_TRUE (folder.getChildFile (c.written).existsAsFile()) << c.written;
+        EXPECT_TRUE (c.written.existsAsFile()) << c.written.getFullPathName();
         EXPECT_EQ (statuses, juce::StringArray { c.status });
     }
 
-    EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*").size(), 4);
-    EXPECT_FALSE (home.folder().getChildFile ("Elsewhere").exists());
-    ASSERT_EQ (cards().size(), before + 4);
+    // Each went where it was chosen, and nowhere else.
+    EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*").size(), 3);
+    EXPECT_EQ (elsewhere.findChildFiles (juce::File::findFiles, false, "*").size(), 2);
+
+    // The list shows the presets folder; a file saved elsewhere is the player's to keep.
+    ASSERT_EQ (cards().size(), before + 3);
     EXPECT_EQ (modal->listContent->headers.back().text, "USER");
     juce::StringArray titles;
     for (int i = before; i < cards().size(); ++i)
         titles.add (cards()[i]->title);
-    EXPECT_TRUE (titles.contains ("night drive.txt"));
-    EXPECT_TRUE (titles.contains ("Dm7.1"));
+    EXPECT_EQ (titles, (juce::StringArray { "chords.live", "MyPreset", "Song" }));
+
+    // The preset's own name is the file's.
+    processor->loadUserPreset (0);
+    EXPECT_EQ (processor->customLabel, "chords.live");
 }
 
 TEST_F (PresetsModalTest, OverwriteQuestionIsAboutTheFileThatIsWritten)
@@ -263,26 +272,33 @@ TEST_F (PresetsModalTest, OverwriteQuestionIsAboutTheFileThatIsWritten)
     const auto folder = MirrowenAudioProcessor::getPresetsFolder();
     const auto foo = home.write (juce::String (vtest::ownPresets) + "Foo.vldpreset", presetText);
     const auto dm7 = home.write (juce::String (vtest::ownPresets) + "Dm7.vldpreset", presetText);
+    const auto away = home.documents().getChildFile ("Away.vldpreset");
+    ASSERT_TRUE (away.getParentDirectory().createDirectory());
+    ASSERT_TRUE (away.replaceWithText (presetText));
 
     juce::Array<juce::File> asked;
     bool answer = false;
     modal->askToReplace = [&] (const juce::File& f, std::function<void (bool)> reply) { asked.add (f); reply (answer); };
 
-    modal->savePresetToChosenFile (folder.getChildFile ("Dm7.1"));   // another file: nothing to ask
+    modal->savePresetToChosenFile (folder.getChildFile ("Bar"));   // a new file: nothing to ask
     EXPECT_TRUE (asked.isEmpty());
-    EXPECT_EQ (dm7.loadFileAsString(), presetText);
+    EXPECT_TRUE (folder.getChildFile ("Bar.vldpreset").existsAsFile());
 
     modal->savePresetToChosenFile (folder.getChildFile ("Foo"));
-    ASSERT_EQ (asked.size(), 1);
-    EXPECT_EQ (asked[0], foo);
-    EXPECT_EQ (foo.loadFileAsString(), presetText);   // declined: left alone, nothing said
-    EXPECT_EQ (statuses, juce::StringArray { "SAVED: DM7.1" });
+    modal->savePresetToChosenFile (folder.getChildFile ("Dm7.1"));
+    modal->savePresetToChosenFile (away.withFileExtension ("txt"));
+    EXPECT_EQ (asked, (juce::Array<juce::File> { foo, dm7, away }));
+    for (const auto& f : { foo, dm7, away })   // declined: left alone, nothing said
+        EXPECT_EQ (f.loadFileAsString(), presetText) << f.getFullPathName();
+    EXPECT_EQ (statuses, juce::StringArray { "SAVED: BAR" });
 
     answer = true;
     modal->savePresetToChosenFile (folder.getChildFile ("Foo"));
-    EXPECT_EQ (asked.size(), 2);
+    modal->savePresetToChosenFile (away.withFileExtension ("txt"));
+    EXPECT_EQ (asked.size(), 5);
     EXPECT_NE (foo.loadFileAsString(), presetText);
-    EXPECT_EQ (statuses[1], "SAVED: FOO");
+    EXPECT_NE (away.loadFileAsString(), presetText);
+    EXPECT_EQ (statuses, (juce::StringArray { "SAVED: BAR", "SAVED: FOO", "SAVED: AWAY" }));
 
     // An answer that arrives after the overlay closed writes nothing.
     std::function<void (bool)> late;
@@ -310,7 +326,7 @@ TEST_F (PresetsModalTest, CancelledSaveShowsNothingAndAFailedOneSaysSo)
     // A plain file where the presets folder should be makes the write fail.
     ASSERT_TRUE (home.appData().getChildFile (vtest::ownPresets).getParentDirectory().createDirectory());
     ASSERT_TRUE (folder.replaceWithText ("x"));
-    modal->savePresetToChosenFile (folder.getSiblingFile ("Lost"));
+    modal->savePresetToChosenFile (folder.getChildFile ("Lost"));
     EXPECT_EQ (statuses[1], "SAVE FAILED: LOST");
     EXPECT_EQ (cards()[0], first);
 }

@@ -109,37 +109,40 @@ TEST (Presets, SaveIntoAnUnwritablePlaceFailsAndKeepsTheOldFile)
     EXPECT_TRUE (folderTarget.getChildFile ("keep").existsAsFile());
 }
 
-TEST (Presets, FileForATypedNameKeepsTheNameAndStaysInThePresetsFolder)
+TEST (Presets, ChosenFileWasMovedIntoThePresetsFolderAndGivenASecondExtension)
 {
     TempHome home;
-    const auto folder = MirrowenAudioProcessor::getPresetsFolder();
+    const auto presets = MirrowenAudioProcessor::getPresetsFolder();
+    const auto elsewhere = home.documents().getChildFile ("My Sets");
 
-    struct Row { const char* typed; const char* file; };   // file "" = refused
+    struct Row { juce::File folder; const char* typed; const char* file; };   // file "" = refused
     const Row rows[] {
-        { "Foo", "Foo.vldpreset" },
-        { "Dm7.1", "Dm7.1.vldpreset" },
-        { "night drive.txt", "night drive.txt.vldpreset" },
-        { "MyPreset.vldpreset", "MyPreset.vldpreset" },
-        { "Loud.VLDPRESET", "Loud.vldpreset" },
-        { "  C#m7 / Ab  ", "C#m7  Ab.vldpreset" },
-        { "../../x", "x.vldpreset" },
-        { "..\\evil", "evil.vldpreset" },
-        { "a:b*c?\"d<e>|f", "abcdef.vldpreset" },
-        { "tab\there", "tabhere.vldpreset" },
-        { "~", "~.vldpreset" },
-        { "trailing. . .", "trailing.vldpreset" },
-        { ".hidden", "hidden.vldpreset" },
-        { "..", "" },
-        { ".", "" },
-        { "", "" },
-        { "   ", "" },
-        { "/", "" },
-        { ".vldpreset", "" },
+        { presets, "Foo", "Foo.vldpreset" },
+        { presets, "Song.txt", "Song.vldpreset" },
+        { presets, "Dm7.1", "Dm7.vldpreset" },
+        { presets, "chords.live.v2.txt", "chords.live.v2.vldpreset" },
+        { presets, "MyPreset.vldpreset", "MyPreset.vldpreset" },
+        { presets, "Loud.VLDPRESET", "Loud.vldpreset" },
+        { elsewhere, "night drive.txt", "night drive.vldpreset" },
+        { elsewhere, "a.b.c", "a.b.vldpreset" },
+        { elsewhere, "  C#m7 \\ Ab  ", "C#m7  Ab.vldpreset" },
+        { elsewhere, "a:b*c?\"d<e>|f", "abcdef.vldpreset" },
+        { elsewhere, "tab\there", "tabhere.vldpreset" },
+        { elsewhere, "~", "~.vldpreset" },
+        { elsewhere, "trailing. . .", "trailing.vldpreset" },
+        { elsewhere, "..hidden.txt", "hidden.vldpreset" },
+        { elsewhere, ".hidden", "" },
+        { elsewhere, "..", "" },
+        { elsewhere, ".", "" },
+        { elsewhere, "   ", "" },
+        { elsewhere, ".vldpreset", "" },
     };
 
     for (const auto& row : rows)
     {
-        const auto file = MirrowenAudioProcessor::getPresetFileForName (juce::String::fromUTF8 (row.typed));
+        // As the dialog hands it over: the name typed, in the folder browsed to.
+        const juce::File chosen (row.folder.getFullPathName() + "/" + juce::String::fromUTF8 (row.typed));
+        const auto file = MirrowenAudioProcessor::getPresetFileForChoice (chosen);
         SCOPED_TRACE (row.typed);
 
         if (*row.file == 0)
@@ -148,12 +151,14 @@ TEST (Presets, FileForATypedNameKeepsTheNameAndStaysInThePresetsFolder)
             continue;
         }
 
-        EXPECT_EQ (file.getParentDirectory(), folder);
+        EXPECT_EQ (file.getParentDirectory(), row.folder);
         EXPECT_EQ (file.getFileName(), juce::String (row.file));
     }
 
+    EXPECT_EQ (MirrowenAudioProcessor::getPresetFileForChoice (juce::File()), juce::File());
+
     // Long names are cut, the extension kept.
-    const auto longName = MirrowenAudioProcessor::getPresetFileForName (juce::String::repeatedString ("n", 300));
+    const auto longName = MirrowenAudioProcessor::getPresetFileForChoice (elsewhere.getChildFile (juce::String::repeatedString ("n", 300) + ".txt"));
     EXPECT_EQ (longName.getFileName(), juce::String::repeatedString ("n", 120) + ".vldpreset");
 }
 

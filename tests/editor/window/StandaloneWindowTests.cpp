@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "editor/MirrowenAudioProcessorEditor.h"
+#include "editor/look/DrawingHelpers.h"
+#include "editor/look/Palette.h"
 
 #include <array>
 #include <cstdlib>
@@ -107,6 +109,52 @@ TEST_F (StandaloneWindowTest, PressesAtTheSizeTheWindowManagerImposesLandOnTheCo
 
     // The width kept for the next opening is the canvas's.
     EXPECT_EQ (processor->getEditorWidth(), juce::roundToInt (1000.0f * scale));
+}
+
+// A list box's pop-up list opens in a window of its own over the control column: its edge
+// is the panels' cream outline, plain enough to tell the list from what lies under it.
+TEST_F (StandaloneWindowTest, ListBoxPopupOutlineWasBarelyVisible)
+{
+    runMessageLoop (300);
+    editor->scaleBox.showPopup();
+    runMessageLoop (200);
+
+    juce::Component* list = nullptr;
+    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+        if (auto* c = juce::Desktop::getInstance().getComponent (i); c->getName() == "menu" && c->isShowing())
+            list = c;
+    ASSERT_NE (list, nullptr);
+    ASSERT_NE (list->getPeer(), nullptr);
+
+    // As its peer paints it: the window with its items, at the window's own scale.
+    const float scale = list->getDesktopScaleFactor();
+    const auto image = list->createComponentSnapshot (list->getLocalBounds(), true, scale);
+    const int w = image.getWidth(), h = image.getHeight();
+    ASSERT_GT (w, 40);
+    ASSERT_GT (h, 40);
+
+    const auto outline = Palette::panelTop.overlaidWith (Palette::cream.withAlpha (panelOutlineAlpha));
+    // Top and bottom a quarter in, clear of the scroll arrow a long list shows at its foot.
+    const juce::Point<int> edges[] { { 0, h / 2 }, { w - 1, h / 2 }, { w / 4, 0 }, { w / 4, h - 1 } };
+    const juce::Point<int> inward[] { { 1, 0 }, { -1, 0 }, { 0, 1 }, { 0, -1 } };
+    const auto distance = [] (juce::Colour a, juce::Colour b)
+    { return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue()); };
+
+    for (int i = 0; i < 4; ++i)
+    {
+        const auto edge = image.getPixelAt (edges[i].x, edges[i].y);
+        EXPECT_LT (distance (edge, outline), 8) << "edge " << i << ": " << edge.toString();
+
+        // One pixel wide, as the other outlines: a few device pixels in, the plain panel.
+        const auto in = edges[i] + inward[i] * (int) std::ceil (scale + 1.0f);
+        const auto inside = image.getPixelAt (in.x, in.y);
+        EXPECT_LT (distance (inside, Palette::panelTop), 4) << "inside edge " << i << ": " << inside.toString();
+    }
+
+    juce::PopupMenu::dismissAllActiveMenus();
+    runMessageLoop (100);
+    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+        EXPECT_NE (juce::Desktop::getInstance().getComponent (i)->getName(), "menu");   // closed and gone
 }
 
 // On screen the refresh, the readout, the canvas and the processor's preset-step timer tick
