@@ -26,37 +26,60 @@ void MirrowenAudioProcessor::reserveMidiBuffers()
     midiOut.ensureSize (midiBufferReserve);
     midiIn.ensureSize (midiBufferReserve);
     midiSpare.ensureSize (midiBufferReserve);
+    midiSpareReserved = true;
 }
 
 void MirrowenAudioProcessor::handOutputToHost (juce::MidiBuffer& hostBuffer)
 {
-    // Events before the block start are not handed on. They lead the sorted buffer; the
-    // rest goes to midiIn, whose events are all routed by now, and the two trade places.
-    if (midiOut.getNumEvents() > 0 && midiOut.getFirstEventTime() < 0)
+    // Events before the block start are not handed on. They lead the sorted buffer.
+    const auto* first = midiOut.data.end();
+    for (const auto metadata : midiOut)
+    {
+        if (metadata.samplePosition >= 0)
+        {
+            // MidiBuffer's layout: 32-bit time and 16-bit size before each event's bytes.
+            first = metadata.data - sizeof (juce::int32) - sizeof (juce::uint16);
+            break;
+        }
+    }
+    const int numBytes = (int) (midiOut.data.end() - first);
+
+    const auto* hostStorage = hostBuffer.data.begin();
+    const bool handedBack = hostStorage != nullptr && hostStorage == storageHandedToHost;
+
+    // Storage the host made itself, with the spare already given away: taking it would
+    // leave the next output buffer to be grown from it, in every block of a host that
+    // hands new storage each time (JUCE's graph copying one input for two plug-ins, a
+    // wrapper with a buffer per block). Written into, it grows only when it cannot hold
+    // this block's output, and then by what the block writes.
+    if (! handedBack && ! midiSpareReserved)
+    {
+        hostBuffer.clear();
+        hostBuffer.data.addArray (first, numBytes);
+        storageHandedToHost = nullptr;
+        return;
+    }
+
+    // The rest goes to midiIn, whose events are all routed by now, and the two trade places.
+    if (first != midiOut.data.begin())
     {
         midiIn.clear();
-        for (const auto metadata : midiOut)
-        {
-            if (metadata.samplePosition >= 0)
-            {
-                // MidiBuffer's layout: 32-bit time and 16-bit size before each event's bytes.
-                const auto* first = metadata.data - sizeof (juce::int32) - sizeof (juce::uint16);
-                midiIn.data.addArray (first, (int) (midiOut.data.end() - first));
-                break;
-            }
-        }
+        midiIn.data.addArray (first, numBytes);
         midiIn.swapWith (midiOut);
     }
 
     // Exchanged, not copied: copying into the host's buffer would grow it whenever a
     // block writes more than the host reserved (JUCE's VST3 wrapper: 2048 bytes; the
     // standalone player: none). A host that hands back the same buffer every block gives
-    // us our own storage back; storage of its own, whose size we cannot know, is parked
-    // in midiSpare, and the reserved storage there becomes the next output buffer.
+    // us our own storage back; the first storage of its own, whose size we cannot know,
+    // is parked in midiSpare, and the reserved storage there becomes the next output buffer.
     hostBuffer.swapWith (midiOut);
     midiOut.clear();
-    if (midiOut.data.begin() == nullptr || midiOut.data.begin() != storageHandedToHost)
+    if (! handedBack)
+    {
         midiOut.swapWith (midiSpare);
+        midiSpareReserved = false;
+    }
     storageHandedToHost = hostBuffer.data.begin();
 
     // After a block that outgrew the reserve, the next output buffer keeps up with it.

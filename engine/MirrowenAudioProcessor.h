@@ -286,8 +286,10 @@ public:
 
     juce::MidiBuffer midiOut, midiIn;
     // Takes the place of a host's own buffer storage, the first time midiOut's is
-    // handed over in exchange for it (handOutputToHost).
+    // handed over in exchange for it (handOutputToHost). Reserved until then: once it
+    // holds the host's storage, storage of the host's own is written into, not taken.
     juce::MidiBuffer midiSpare;
+    bool midiSpareReserved = false;
     const juce::uint8* storageHandedToHost = nullptr;
 
     juce::Random random;

@@ -2,11 +2,14 @@
 // engine writes. In the RealtimeSanitizer build every block here runs in a real-time
 // context, so a block that grows a buffer fails the run.
 
+#include "tests/support/HeapUse.h"
 #include "tests/support/ProcessorHarness.h"
+#include "tests/support/Realtime.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <utility>
 
@@ -20,7 +23,8 @@ constexpr int melodyChannels = 4;  // 64 melody keys: every held-note place in u
 
 // Live Scale chords of 10 notes with the harmony note on; the chords go round the
 // 16 channels, so two chords share each channel, and some of their notes with it.
-void setUpDenseChords (ProcessorHarness& h)
+template <typename Host>
+void setUpDenseChords (Host& h)
 {
     h.setParam ("mode", 0);
     h.setParam ("chordNotes", 10);
@@ -44,7 +48,8 @@ std::set<std::pair<int, int>> expectedChordNotes (ProcessorHarness& h)
     return out;
 }
 
-void pressEverything (ProcessorHarness& h, std::int64_t time)
+template <typename Host>
+void pressEverything (Host& h, std::int64_t time)
 {
     for (int i = 0; i < numChords; ++i)
         h.noteOn (time, chordKey (i), 100, chordChannel (i));
@@ -53,7 +58,8 @@ void pressEverything (ProcessorHarness& h, std::int64_t time)
             h.noteOn (time + 1, key, 100, ch);
 }
 
-void releaseEverything (ProcessorHarness& h, std::int64_t time)
+template <typename Host>
+void releaseEverything (Host& h, std::int64_t time)
 {
     for (int i = 0; i < numChords; ++i)
         h.noteOff (time, chordKey (i), chordChannel (i));
@@ -86,6 +92,176 @@ int countSysEx (const Events& events, const juce::MidiMessage& sysex)
             && std::memcmp (e.message.getRawData(), sysex.getRawData(), (size_t) sysex.getRawDataSize()) == 0)
             ++count;
     return count;
+}
+
+// The bytes a MidiBuffer holds for these events: a 6-byte header (time, length) each.
+int bytesOf (const Events& events)
+{
+    int bytes = 0;
+    for (const auto& e : events)
+        bytes += 6 + e.message.getRawDataSize();
+    return bytes;
+}
+
+// What the heap may gain meanwhile from other threads (JUCE's timer thread posts to the
+// message queue). The RealtimeSanitizer build sees every allocation of the block itself;
+// this bound catches a block growing a work buffer to the reserve (264 KiB) in any build.
+constexpr std::ptrdiff_t heapNoise = 1024;
+
+// Host input longer than the reserve (SysEx events of 62,000 bytes) grows the engine's
+// buffers in the first block that carries it; from the second such block on nothing
+// grows any more.
+void expectLongHostInputGrowsBuffersOnlyInItsFirstBlock (ProcessorHarness& h, int numSysEx)
+{
+    const auto sysex = sysExOfLength (62000);
+    const auto sendSysEx = [&]
+    {
+        for (int i = 0; i < numSysEx; ++i)
+            h.send (h.now() + i, sysex);
+    };
+
+    h.realtime = false;
+    sendSysEx();
+    EXPECT_EQ (countSysEx (h.processBlock(), sysex), numSysEx);
+    h.realtime = true;
+
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE (round);
+        sendSysEx();
+        pressEverything (h, h.now() + 10);
+        auto out = h.processBlock();
+        EXPECT_EQ (countSysEx (out, sysex), numSysEx);
+        EXPECT_FALSE (noteOns (out).empty());
+        EXPECT_LE (h.heapGrowth(), heapNoise);
+
+        sendSysEx();
+        releaseEverything (h, h.now() + 10);
+        out = h.processBlock();
+        EXPECT_EQ (countSysEx (out, sysex), numSysEx);
+        EXPECT_FALSE (noteOffs (out).empty());
+        EXPECT_LE (h.heapGrowth(), heapNoise);
+    }
+}
+
+// JUCE's own graph with one MIDI input feeding two instances of the processor. It copies
+// the input into the buffer of the instance it runs first, new storage every block, and
+// hands the other the input's own buffer. Each instance's processBlock runs in the
+// real-time context (unless told otherwise) and notes what it left on the heap.
+class GraphOfTwoInstances
+{
+public:
+    class Instance : public MirrowenAudioProcessor
+    {
+    public:
+        using MirrowenAudioProcessor::processBlock;
+        void processBlock (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi) override
+        {
+            const auto heapBefore = heapBytesInUse();
+            if (realtime)
+                vtest::runRealtime ([&] { MirrowenAudioProcessor::processBlock (audio, midi); });
+            else
+                MirrowenAudioProcessor::processBlock (audio, midi);
+            heapGrowth = (std::ptrdiff_t) heapBytesInUse() - (std::ptrdiff_t) heapBefore;
+            outputBytes = midi.data.size();
+        }
+
+        bool realtime = true;
+        std::ptrdiff_t heapGrowth = 0;
+        int outputBytes = 0;
+    };
+
+    static constexpr double rate = 48000.0;
+    static constexpr int blockSize = 512;
+
+    GraphOfTwoInstances()
+    {
+        using IO = juce::AudioProcessorGraph::AudioGraphIOProcessor;
+        constexpr int midiChannel = juce::AudioProcessorGraph::midiChannelIndex;
+
+        graph.setPlayConfigDetails (0, 2, rate, blockSize);
+        const auto input = graph.addNode (std::make_unique<IO> (IO::midiInputNode))->nodeID;
+        const auto midiOutput = graph.addNode (std::make_unique<IO> (IO::midiOutputNode))->nodeID;
+        const auto audioOutput = graph.addNode (std::make_unique<IO> (IO::audioOutputNode))->nodeID;
+
+        for (auto*& instance : instances)
+        {
+            auto owned = std::make_unique<Instance>();
+            instance = owned.get();
+            const auto id = graph.addNode (std::move (owned))->nodeID;
+            graph.addConnection ({ { input, midiChannel }, { id, midiChannel } });
+            graph.addConnection ({ { id, midiChannel }, { midiOutput, midiChannel } });
+            for (int ch = 0; ch < 2; ++ch)
+                graph.addConnection ({ { id, ch }, { audioOutput, ch } });
+        }
+
+        graph.prepareToPlay (rate, blockSize);
+        hostMidi.ensureSize (2048);
+    }
+
+    ~GraphOfTwoInstances() { graph.releaseResources(); }
+
+    void setParam (const juce::String& id, float value)
+    {
+        for (auto* instance : instances)
+        {
+            auto* p = instance->apvts.getParameter (id);
+            p->setValueNotifyingHost (p->convertTo0to1 (value));
+        }
+    }
+
+    void setRealtime (bool on)
+    {
+        for (auto* instance : instances)
+            instance->realtime = on;
+    }
+
+    void send (std::int64_t time, const juce::MidiMessage& message) { pending.push_back ({ time, message }); }
+    void noteOn (std::int64_t time, int note, int velocity, int channel) { send (time, juce::MidiMessage::noteOn (channel, note, (juce::uint8) velocity)); }
+    void noteOff (std::int64_t time, int note, int channel) { send (time, juce::MidiMessage::noteOff (channel, note)); }
+    void controller (std::int64_t time, int number, int value) { send (time, juce::MidiMessage::controllerEvent (1, number, value)); }
+
+    // One block through the graph; what comes out of its MIDI output.
+    Events processBlock()
+    {
+        const auto blockEnd = position + blockSize;
+        std::stable_sort (pending.begin(), pending.end(), [] (const auto& a, const auto& b) { return a.first < b.first; });
+        auto it = pending.begin();
+        hostMidi.clear();
+        for (; it != pending.end() && it->first < blockEnd; ++it)
+            hostMidi.addEvent (it->second, (int) (it->first - position));
+        pending.erase (pending.begin(), it);
+
+        graph.processBlock (audio, hostMidi);
+
+        Events out;
+        for (const auto metadata : hostMidi)
+            out.push_back ({ position + metadata.samplePosition, metadata.samplePosition, metadata.getMessage() });
+        position = blockEnd;
+        return out;
+    }
+
+    std::int64_t now() const { return position; }
+
+    Instance* instances[2] {};
+
+private:
+    juce::AudioProcessorGraph graph;
+    juce::AudioBuffer<float> audio { 2, blockSize };
+    juce::MidiBuffer hostMidi;
+    std::vector<std::pair<std::int64_t, juce::MidiMessage>> pending;
+    std::int64_t position = 0;
+};
+
+// On every channel, as many note-offs as note-ons for each note.
+void expectBalanced (const Events& events)
+{
+    std::map<std::pair<int, int>, int> open;
+    for (const auto& e : events)
+        if (e.isNoteOn() || e.isNoteOff())
+            open[{ e.channel(), e.note() }] += e.isNoteOn() ? 1 : -1;
+    for (const auto& [key, count] : open)
+        EXPECT_EQ (count, 0) << "channel " << key.first << " note " << key.second;
 }
 
 class HostMidiBuffer : public ::testing::TestWithParam<HostBuffer>
@@ -187,41 +363,161 @@ TEST_P (HostMidiBuffer, LongestHostSysExWithDenseOutputNeedsNoBufferToGrow)
 }
 
 // Host input longer than the engine's reserve (three SysEx events of 62,000 bytes)
-// grows the engine's buffers in the first block that carries it. It used to be copied
-// into midiIn and out again block after block; from the second such block on nothing
-// grows any more.
+// used to be copied into midiIn and out again block after block.
 TEST_P (HostMidiBuffer, HostInputLongerThanTheReserveGrowsBuffersOnlyInItsFirstBlock)
 {
     ProcessorHarness h;
     h.useHostBuffer (GetParam());
     setUpDenseChords (h);
-    const auto sysex = sysExOfLength (62000);
-    ASSERT_GT (3 * sysex.getRawDataSize(), MirrowenAudioProcessor::midiBufferReserve);
+    ASSERT_GT (3 * sysExOfLength (62000).getRawDataSize(), MirrowenAudioProcessor::midiBufferReserve);
+    expectLongHostInputGrowsBuffersOnlyInItsFirstBlock (h, 3);
+}
 
-    const auto sendSysEx = [&]
+// MidiBuffer rounds the reserve up by half: only input longer than that real capacity
+// shows whether the next output buffer keeps up with a block that outgrew it.
+TEST_P (HostMidiBuffer, HostInputBeyondTheReservesRoundedUpCapacityGrowsBuffersOnlyInItsFirstBlock)
+{
+    ProcessorHarness h;
+    h.useHostBuffer (GetParam());
+    setUpDenseChords (h);
+    ASSERT_GT (5 * sysExOfLength (62000).getRawDataSize(), juceArrayGrowth (MirrowenAudioProcessor::midiBufferReserve));
+    expectLongHostInputGrowsBuffersOnlyInItsFirstBlock (h, 5);
+}
+
+//==============================================================================
+// Hosts that hand new storage every block. The engine used to take each block's storage
+// and grow a small one it got back to the 176 KiB reserve: 264 KiB allocated on the audio
+// thread in every block. Now the host's buffer is written into, and grows only when it
+// cannot hold the block's output.
+
+// A wrapper with a local MidiBuffer per block, roomy enough for what the blocks write:
+// pads struck in turn with the orbit running, then controller 123. The blocks come out
+// as through a host that keeps its buffer.
+TEST (FreshHostMidiBuffer, EveryBlocksNewBufferThatHoldsTheOutputNoLongerMakesTheBlockAllocate)
+{
+    const auto play = [] (HostBuffer shape)
     {
-        for (int i = 0; i < 3; ++i)
-            h.send (h.now() + i, sysex);
+        ProcessorHarness h;
+        h.useHostBuffer (shape, 2048);
+        h.setParam ("orbitOn", 1);
+
+        const int pads[] = { 48, 50, 52, 53, 55, 57, 59 };
+        constexpr int presses = 28;
+        Events out;
+        for (int i = 0; i < presses; ++i)
+        {
+            h.noteOn (h.now() + 100, pads[i % 7]);
+            h.noteOff (h.now() + 1500, pads[i % 7]);
+            if (i == presses - 1)
+                h.controller (h.now() + 2000, 123, 0);
+            for (int b = 0; b < 4; ++b)
+            {
+                SCOPED_TRACE (h.now());
+                const auto block = h.processBlock();
+                EXPECT_LT (bytesOf (block), 2048);
+                EXPECT_LE (h.heapGrowth(), heapNoise);
+                out.insert (out.end(), block.begin(), block.end());
+            }
+        }
+        return out;
     };
 
-    h.realtime = false;
-    sendSysEx();
-    EXPECT_EQ (countSysEx (h.processBlock(), sysex), 3);
-    h.realtime = true;
+    const auto fresh = play (HostBuffer::freshEachBlock);
+    EXPECT_EQ (describe (fresh), describe (play (HostBuffer::vst3Wrapper)));
+    EXPECT_GE (noteOns (fresh).size(), 28u * 3);
+    expectBalanced (fresh);
+}
 
+// Three rounds of everything pressed in one block and released in the next.
+template <typename Host, typename CheckBlock>
+Events pressAndReleaseEverything (Host& h, CheckBlock&& checkBlock)
+{
+    Events out;
     for (int round = 0; round < 3; ++round)
     {
         SCOPED_TRACE (round);
-        sendSysEx();
-        pressEverything (h, h.now() + 10);
-        auto out = h.processBlock();
-        EXPECT_EQ (countSysEx (out, sysex), 3);
-        EXPECT_FALSE (noteOns (out).empty());
-
-        sendSysEx();
-        releaseEverything (h, h.now() + 10);
-        out = h.processBlock();
-        EXPECT_EQ (countSysEx (out, sysex), 3);
-        EXPECT_FALSE (noteOffs (out).empty());
+        for (const bool press : { true, false })
+        {
+            if (press)
+                pressEverything (h, h.now());
+            else
+                releaseEverything (h, h.now());
+            const auto block = h.processBlock();
+            checkBlock (block);
+            out.insert (out.end(), block.begin(), block.end());
+        }
     }
+    return out;
+}
+
+// The same wrapper reserving nothing: the dense blocks outgrow its buffer, which grows
+// by what they write, and nothing else is allocated.
+TEST (FreshHostMidiBuffer, EveryBlocksNewBufferTooSmallForTheOutputGrowsOnlyByWhatTheBlockWrites)
+{
+    ProcessorHarness h;
+    h.useHostBuffer (HostBuffer::freshEachBlock);
+    setUpDenseChords (h);
+    h.realtime = false;
+
+    expectBalanced (pressAndReleaseEverything (h, [&] (const Events& block)
+    {
+        EXPECT_GT (bytesOf (block), juceArrayGrowth (96 * 9)) << "the output must outgrow the host's buffer, which held 96 keys";
+        EXPECT_LE (h.heapGrowth(), juceArrayGrowth (bytesOf (block)) + heapNoise);
+    }));
+}
+
+// JUCE's graph, one MIDI input feeding two instances, with the host's controllers
+// passing through alongside the notes: the copy the first instance gets holds its
+// output, and neither instance allocates.
+TEST (FreshHostMidiBuffer, GraphCopyingOneInputForTwoInstancesNoLongerMakesABlockAllocate)
+{
+    GraphOfTwoInstances g;
+    g.setParam ("orbitOn", 1);
+
+    const int pads[] = { 48, 50, 52, 53, 55, 57, 59 };
+    Events out;
+    int controllers = 0;
+    for (int i = 0; i < 64; ++i)
+    {
+        SCOPED_TRACE (i);
+        for (int c = 0; c < 64; ++c, ++controllers)
+            g.controller (g.now() + c * 8, 1, c);
+        if (i % 4 == 0)
+            g.noteOn (g.now() + 20, pads[i / 4 % 7], 100, 1);
+        if (i % 4 == 2)
+            g.noteOff (g.now() + 20, pads[i / 4 % 7], 1);
+        if (i == 63)
+            g.controller (g.now() + 100, 123, 0);
+
+        const auto block = g.processBlock();
+        for (const auto* instance : g.instances)
+            EXPECT_LE (instance->heapGrowth, heapNoise);
+        out.insert (out.end(), block.begin(), block.end());
+    }
+
+    const auto passedThrough = std::count_if (out.begin(), out.end(), [] (const OutEvent& e) { return e.message.isControllerOfType (1); });
+    EXPECT_EQ (passedThrough, 2 * controllers);
+    EXPECT_GT (noteOns (out).size(), 2u * 16 * 5);
+    expectBalanced (out);
+}
+
+// The same graph with dense chords, which outgrow the copy: it grows by what the block
+// writes, and the instance with the input's own buffer allocates nothing.
+TEST (FreshHostMidiBuffer, GraphCopyingOneInputForTwoInstancesGrowsTheCopyOnlyByWhatTheBlockWrites)
+{
+    GraphOfTwoInstances g;
+    setUpDenseChords (g);
+    g.setRealtime (false);
+
+    expectBalanced (pressAndReleaseEverything (g, [&] (const Events& block)
+    {
+        const auto& [first, second] = g.instances;
+        for (const auto* instance : g.instances)
+        {
+            EXPECT_GT (instance->outputBytes, juceArrayGrowth (96 * 9)) << "the output must outgrow the copy of 96 keys";
+            EXPECT_LE (instance->heapGrowth, juceArrayGrowth (instance->outputBytes) + heapNoise);
+        }
+        EXPECT_LE (std::min (first->heapGrowth, second->heapGrowth), heapNoise);
+        EXPECT_EQ (bytesOf (block), first->outputBytes + second->outputBytes);
+    }));
 }

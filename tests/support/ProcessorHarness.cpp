@@ -1,5 +1,6 @@
 #include "tests/support/ProcessorHarness.h"
 
+#include "tests/support/HeapUse.h"
 #include "tests/support/Realtime.h"
 
 #include <gtest/gtest.h>
@@ -144,11 +145,13 @@ void ProcessorHarness::setBlockSize (int newSize)
     buffer.setSize (buffer.getNumChannels(), newSize);
 }
 
-void ProcessorHarness::useHostBuffer (HostBuffer shape)
+void ProcessorHarness::useHostBuffer (HostBuffer shape, int freshReserve)
 {
+    hostShape = shape;
+    hostReserve = shape == HostBuffer::vst3Wrapper ? 2048 : shape == HostBuffer::freshEachBlock ? freshReserve : 0;
     midi = juce::MidiBuffer();
-    if (shape == HostBuffer::vst3Wrapper)
-        midi.ensureSize (2048);
+    if (hostReserve > 0)
+        midi.ensureSize ((size_t) hostReserve);
 }
 
 Events ProcessorHarness::processBlock() { return runBlock (false); }
@@ -157,7 +160,10 @@ Events ProcessorHarness::processBypassedBlock() { return runBlock (true); }
 Events ProcessorHarness::runBlock (bool bypassed)
 {
     const auto blockEnd = position + size;
-    midi.clear();
+    if (hostShape == HostBuffer::freshEachBlock)
+        useHostBuffer (hostShape, hostReserve);
+    else
+        midi.clear();
 
     std::stable_sort (pending.begin(), pending.end(), [] (const Pending& a, const Pending& b) { return a.time < b.time; });
     auto it = pending.begin();
@@ -177,10 +183,12 @@ Events ProcessorHarness::runBlock (bool bypassed)
             proc->processBlock (buffer, midi);
     };
 
+    const auto heapBefore = heapBytesInUse();
     if (realtime)
         runRealtime (process);
     else
         process();
+    lastHeapGrowth = (std::ptrdiff_t) heapBytesInUse() - (std::ptrdiff_t) heapBefore;
 
     Events out;
     for (const auto metadata : midi)

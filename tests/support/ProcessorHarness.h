@@ -49,11 +49,14 @@ public:
 
 // The MIDI buffer a host hands to processBlock, shaped as JUCE's hosts shape it: the
 // VST3 wrapper reserves 2048 bytes once and keeps the buffer; the standalone program's
-// AudioProcessorPlayer keeps one that it never reserves.
+// AudioProcessorPlayer keeps one that it never reserves. Some hosts hand new storage
+// every block instead: a wrapper with a local MidiBuffer per block, or JUCE's graph
+// copying one input for two plug-ins.
 enum class HostBuffer
 {
     vst3Wrapper,
-    standalonePlayer
+    standalonePlayer,
+    freshEachBlock
 };
 
 // Drives the real processor block by block. Events are given at absolute sample
@@ -90,7 +93,13 @@ public:
 
     // A fresh host buffer of this shape from now on (the default follows the wrapper:
     // the standalone player's for the standalone program, else the VST3 wrapper's).
-    void useHostBuffer (HostBuffer shape);
+    // freshEachBlock: a new buffer for every block, reserving freshReserve bytes before
+    // the block's events go in.
+    void useHostBuffer (HostBuffer shape, int freshReserve = 0);
+
+    // What the last block's processBlock call left allocated on the heap, in bytes
+    // (negative when it freed more than it allocated).
+    std::ptrdiff_t heapGrowth() const { return lastHeapGrowth; }
 
     // False: blocks run outside the real-time context (a host's first block may grow
     // the engine's buffers for input longer than it reserves).
@@ -120,5 +129,8 @@ private:
     Events runBlock (bool bypassed);
     juce::AudioBuffer<float> buffer;
     juce::MidiBuffer midi;
+    HostBuffer hostShape = HostBuffer::vst3Wrapper;
+    int hostReserve = 0;
+    std::ptrdiff_t lastHeapGrowth = 0;
 };
 } // namespace vtest
