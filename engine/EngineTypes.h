@@ -112,6 +112,7 @@ struct TakeEvent
     bool noteOn = false;
     std::uint8_t note = 0;
     std::uint8_t velocity = 0;
+    std::uint8_t channel = 1;  // 1 to 16: the export pairs each note-off with its own channel's note-on
 };
 
 struct PreviewVoice

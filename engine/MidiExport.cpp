@@ -212,6 +212,7 @@ juce::File MirrowenAudioProcessor::exportTakeToMidiFile()
         bool on;
         int note;
         int velocity;
+        int channel;  // 0 to 15
         bool dropped;
     };
 
@@ -224,17 +225,20 @@ juce::File MirrowenAudioProcessor::exportTakeToMidiFile()
         const auto& e = takeBuffer[(size_t) i];
         const double tick = (double) e.beat * ticksPerQuarter;
         latest = std::max (latest, tick);
-        events.push_back ({ juce::roundToInt (tick), e.noteOn, e.note & 0x7f, std::min<int> (e.velocity, 127), false });
+        events.push_back ({ juce::roundToInt (tick), e.noteOn, e.note & 0x7f, std::min<int> (e.velocity, 127),
+                            (e.channel - 1) & 0x0f, false });
     }
 
     std::stable_sort (events.begin(), events.end(), [] (const FileNote& a, const FileNote& b) { return a.tick < b.tick; });
 
     // The file has one channel, the take had many: a note sounding on several channels
-    // stays one note, restarted by each note-on and ended by the last note-off. A note
-    // that would end on the tick it started is left out, and a note-off whose note-on
-    // came before the take is dropped.
+    // stays one note, restarted by each note-on and ended by the last note-off. Each
+    // note-off ends only what its own channel holds, so one whose note-on came before
+    // the take is dropped, even while another channel holds the note. A note that would
+    // end on the tick it started is left out.
     std::vector<FileNote> notes;
     notes.reserve (events.size() + 128);
+    int held[16][128] {};
     int depth[128] {};
     size_t openAt[128] {};
 
@@ -244,12 +248,13 @@ juce::File MirrowenAudioProcessor::exportTakeToMidiFile()
         if (start.tick == tick)
             start.dropped = true;
         else
-            notes.push_back ({ tick, false, note, 0, false });
+            notes.push_back ({ tick, false, note, 0, 0, false });
     };
 
     for (const auto& e : events)
     {
         auto& d = depth[e.note];
+        auto& onChannel = held[e.channel][e.note];
 
         if (e.on)
         {
@@ -258,11 +263,14 @@ juce::File MirrowenAudioProcessor::exportTakeToMidiFile()
 
             openAt[e.note] = notes.size();
             notes.push_back (e);
+            ++onChannel;
             ++d;
         }
-        else if (d > 0 && --d == 0)
+        else if (onChannel > 0)
         {
-            close (e.note, e.tick);
+            --onChannel;
+            if (--d == 0)
+                close (e.note, e.tick);
         }
     }
 

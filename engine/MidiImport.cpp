@@ -41,7 +41,8 @@ struct NoteStart
 };
 
 // Walks one track's events and hands out its note-ons in file order; their times
-// never decrease. A malformed event ends the track there.
+// never decrease. A malformed event ends the track there, except a SysEx whose
+// length was written wrongly, which ends at its F7.
 class TrackNotes
 {
 public:
@@ -66,9 +67,19 @@ public:
 
             if (status == 0xff || status == 0xf0 || status == 0xf7)
             {
-                // Meta events carry a type byte; both kinds skip a length-prefixed body.
+                // Meta events carry a type byte; all three kinds skip a length-prefixed body.
                 std::uint32_t length = 0;
-                if ((status == 0xff && p++ >= end) || ! readVarLen (p, end, length) || length > (std::uint32_t) (end - p))
+                if ((status == 0xff && p++ >= end) || ! readVarLen (p, end, length))
+                    return false;
+
+                if (status == 0xf0 && ! lengthFitsSysEx (length))
+                {
+                    if (! skipToSysExEnd())
+                        return false;
+                    continue;
+                }
+
+                if (length > (std::uint32_t) (end - p))
                     return false;
                 p += length;
                 continue;
@@ -98,6 +109,34 @@ public:
     }
 
 private:
+    // A SysEx's data bytes all lie below 0x80 and only its last may be the closing F7,
+    // so a length that reaches beyond the track, holds an F7 before its end, or is zero
+    // (a SysEx never is) was written wrongly: sloppy writers leave it out or count the F0.
+    // A body without F7 is a packet that escape events go on with.
+    bool lengthFitsSysEx (std::uint32_t length) const
+    {
+        if (length == 0 || length > (std::uint32_t) (end - p))
+            return false;
+
+        const Byte* last = p + length - 1;
+        return std::find (p, last, Byte { 0xf7 }) == last;
+    }
+
+    // Skips a SysEx of a wrong length, read from after that length, to its F7. Any
+    // other byte from 0x80 up, or the track's end, comes first when it has no F7 of
+    // its own: where it ends is then unknown, so the track ends there.
+    bool skipToSysExEnd()
+    {
+        while (p < end && *p < 0x80)
+            ++p;
+
+        if (p == end || *p != 0xf7)
+            return false;
+
+        ++p;
+        return true;
+    }
+
     const Byte* p;
     const Byte* end;
     Byte runningStatus = 0;

@@ -98,7 +98,8 @@ void MirrowenAudioProcessor::captureTake (int numSamples)
             break;
 
         takeBuffer[(size_t) count] = { (float) (metadata.samplePosition * beatsPerSample + takeClock), on,
-                                       (std::uint8_t) (metadata.data[1] & 0x7f), (std::uint8_t) (on ? velocity : 0) };
+                                       (std::uint8_t) (metadata.data[1] & 0x7f), (std::uint8_t) (on ? velocity : 0),
+                                       (std::uint8_t) ((metadata.data[0] & 0x0f) + 1) };
         ++count;
         takeEventCount.store (count, std::memory_order_release);
     }

@@ -187,8 +187,8 @@ TEST (MidiExport, TakeClosesOpenNotesInAscendingOrderOneBeatAfterTheLatestEvent)
 
 TEST (MidiExport, TakeFileHeldZeroLengthNotesAndNoteOffsWithoutTheirNoteOns)
 {
-    // The take keeps no channel and the file has one, so what sounded on several
-    // channels must still come out as notes that start, last and end.
+    // The file has one channel, so what sounded on several channels must still come
+    // out as notes that start, last and end; each note-off belongs to its own channel.
     struct Case
     {
         const char* what;
@@ -198,11 +198,18 @@ TEST (MidiExport, TakeFileHeldZeroLengthNotesAndNoteOffsWithoutTheirNoteOns)
 
     const Case cases[] {
         { "one note from two channels: the second restarts it, the last note-off ends it",
-          { { 0.0f, true, 60, 100 }, { 1.0f, true, 60, 90 }, { 2.0f, false, 60, 0 }, { 3.0f, false, 60, 0 } },
+          { { 0.0f, true, 60, 100, 1 }, { 1.0f, true, 60, 90, 2 }, { 2.0f, false, 60, 0, 1 }, { 3.0f, false, 60, 0, 2 } },
           { "on 60 v100 ch1 @0", "off 60 ch1 @960", "on 60 v90 ch1 @960", "off 60 ch1 @2880" } },
         { "two channels starting on one tick: one note",
-          { { 1.0f, true, 60, 100 }, { 1.0f, true, 60, 90 }, { 2.0f, false, 60, 0 }, { 2.0f, false, 60, 0 } },
+          { { 1.0f, true, 60, 100, 1 }, { 1.0f, true, 60, 90, 2 }, { 2.0f, false, 60, 0, 1 }, { 2.0f, false, 60, 0, 2 } },
           { "on 60 v90 ch1 @960", "off 60 ch1 @1920" } },
+        { "a note-off on a channel whose note began before the take does not end another channel's note",
+          { { 1.0f, true, 40, 100, 2 }, { 1.021875f, false, 40, 0, 1 }, { 1.4479167f, false, 40, 0, 2 } },
+          { "on 40 v100 ch1 @960", "off 40 ch1 @1390" } },
+        { "a note held twice on one channel ends with its second note-off",
+          { { 0.0f, true, 60, 100, 3 }, { 0.5f, true, 60, 100, 3 }, { 1.0f, false, 60, 0, 3 }, { 1.0f, false, 60, 0, 4 },
+            { 2.0f, false, 60, 0, 3 } },
+          { "on 60 v100 ch1 @0", "off 60 ch1 @480", "on 60 v100 ch1 @480", "off 60 ch1 @1920" } },
         { "a restart on the wire keeps both notes",
           { { 0.0f, true, 60, 100 }, { 1.0f, false, 60, 0 }, { 1.0f, true, 60, 80 }, { 2.0f, false, 60, 0 } },
           { "on 60 v100 ch1 @0", "off 60 ch1 @960", "on 60 v80 ch1 @960", "off 60 ch1 @1920" } },
@@ -231,6 +238,28 @@ TEST (MidiExport, TakeFileHeldZeroLengthNotesAndNoteOffsWithoutTheirNoteOns)
         expected.insert (expected.begin(), "tempo 500000 @0");
         EXPECT_EQ (eventsOf (p.exportTakeToMidiFile()), expected);
     }
+}
+
+TEST (MidiExport, TakeNoteIsNotEndedByAnotherChannelsNoteOff)
+{
+    // Channel 1 holds 40 from before the take, channel 2 plays 40 inside it, and channel
+    // 1 lets go first, 21 ticks later (525 samples at 120 bpm and 48 kHz): the file's
+    // note lasts until channel 2 lets go, 430 ticks after its start.
+    TempHome home;
+    ProcessorHarness h (48000.0, 512);
+    h.noteOn (1000, 40, 100, 1);
+    h.processUntil (5000);
+
+    h->startTakeRecording();
+    const auto start = h.now();
+    h.noteOn (start + 24000, 40, 90, 2);
+    h.noteOff (start + 24000 + 525, 40, 1);
+    h.noteOff (start + 24000 + 10750, 40, 2);
+    h.processUntil (start + 48000);
+    ASSERT_EQ (h->takeEventCount.load(), 3);
+
+    const std::vector<std::string> expected { "tempo 500000 @0", "on 40 v90 ch1 @960", "off 40 ch1 @1390" };
+    EXPECT_EQ (eventsOf (h->exportTakeToMidiFile()), expected);
 }
 
 TEST (MidiExport, FileNamesStayLegalAndInsideTheirFolder)

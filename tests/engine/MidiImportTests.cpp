@@ -483,3 +483,112 @@ TEST (MidiImport, NoteOnWithACorruptDataByteIsNoNote)
     ASSERT_TRUE (h->importMidiFileToSlots (f));
     expectSlots (h.processor(), { named ({ 60, 67 }), { "F", { 65, 69, 72 } } });
 }
+
+//==============================================================================
+namespace
+{
+struct BetweenCase
+{
+    const char* label;
+    Bytes between;                       // delta-timed events between the first note and the rest
+    bool runningStatusAfter = false;     // the next note-on leaves out its status byte
+};
+
+// Note 60, the events under test, then 64 and 67 at the same tick (C E G), and F A C a bar later.
+// At 96 ticks per quarter the chord window is 24 ticks, so a data byte misread as a delta
+// time splits the C chord.
+Bytes chordsAround (const BetweenCase& c)
+{
+    Bytes events { 0x00, 0x90, 60, 100 };
+    events.insert (events.end(), c.between.begin(), c.between.end());
+    if (c.runningStatusAfter)
+        events.insert (events.end(), { 0x00, 64, 100, 0x00, 67, 100 });
+    else
+        events.insert (events.end(), { 0x00, 0x90, 64, 100, 0x00, 67, 100 });
+    events.insert (events.end(), { 0x83, 0x00, 0x90, 65, 100, 0x00, 69, 100, 0x00, 72, 100, 0x00, 0xff, 0x2f, 0x00 });
+    return events;
+}
+
+void expectChordsAroundImport (const std::vector<BetweenCase>& cases)
+{
+    TempHome home;
+    for (const auto& tc : cases)
+    {
+        SCOPED_TRACE (tc.label);
+        const auto f = home.folder().getChildFile ("kinds.mid");
+        ASSERT_TRUE (SmfBytes().header (0, 1, 96).track (chordsAround (tc)).writeTo (f));
+
+        ProcessorHarness h;
+        prepare (h, 0, 1);
+        EXPECT_TRUE (h->importMidiFileToSlots (f));
+        expectSlots (h.processor(), cAndF);
+    }
+}
+} // namespace
+
+TEST (MidiImport, EveryMessageKindIsReadWithItsOwnNumberOfDataBytes)
+{
+    // Each kind once with its status byte and once in running status, so that a kind
+    // read with one data byte too many or too few puts the chords after it out of step.
+    expectChordsAroundImport ({
+        { "note-off", { 0x00, 0x80, 60, 64, 0x00, 60, 0 } },
+        { "note-on of velocity 0", { 0x00, 0x91, 60, 0, 0x00, 61, 0 } },
+        { "poly pressure", { 0x00, 0xa0, 60, 80, 0x00, 60, 81 } },
+        { "controller", { 0x00, 0xb0, 7, 100, 0x00, 10, 64 } },
+        { "program change", { 0x00, 0xc0, 5, 0x00, 6 } },
+        { "program change on channel 16", { 0x00, 0xcf, 0x7f, 0x00, 0x7f } },
+        { "channel pressure", { 0x00, 0xd0, 64, 0x00, 80 } },
+        { "channel pressure on channel 10", { 0x00, 0xd9, 0x7f, 0x00, 0 } },
+        { "pitch bend", { 0x00, 0xe0, 0, 64, 0x00, 0x7f, 0x7f } },
+        { "every channel message in a row",
+          { 0x00, 0xa0, 60, 80, 0x00, 0xb0, 7, 100, 0x00, 0xc0, 5, 0x00, 0xd0, 64, 0x00, 0xe0, 0, 64, 0x00, 0x80, 60, 0 } },
+        { "text meta event", { 0x00, 0xff, 0x01, 0x04, 'a', 'b', 'c', 'd' }, true },
+        { "tempo, time and key signature", { 0x00, 0xff, 0x51, 0x03, 0x07, 0xa1, 0x20, 0x00, 0xff, 0x58, 0x04, 4, 2, 24, 8,
+                                             0x00, 0xff, 0x59, 0x02, 0xfd, 0x01 }, true },
+        { "sequencer-specific meta event holding status bytes", { 0x00, 0xff, 0x7f, 0x04, 0x90, 0x3e, 0x64, 0xf7 }, true },
+        { "meta event of zero length", { 0x00, 0xff, 0x06, 0x00 }, true },
+        { "SysEx with its length", { 0x00, 0xf0, 0x08, 0x43, 0x10, 0x4c, 0x00, 0x00, 0x7e, 0x00, 0xf7 }, true },
+        { "SysEx in two packets", { 0x00, 0xf0, 0x03, 0x43, 0x10, 0x4c, 0x00, 0xf7, 0x05, 0x00, 0x00, 0x7e, 0x00, 0xf7 }, true },
+        { "SysEx packet without F7 that another event follows", { 0x00, 0xf0, 0x03, 0x7e, 0x7f, 0x09 }, true },
+        { "escape event holding status bytes", { 0x00, 0xf7, 0x04, 0xf7, 0xf2, 0x00, 0x00, 0x00, 0xf7, 0x01, 0xfa }, true },
+        { "escape event of zero length", { 0x00, 0xf7, 0x00 }, true },
+    });
+}
+
+TEST (MidiImport, SysExWithoutItsLengthOrCountingItsF0NoLongerEndsTheTrack)
+{
+    // Sloppy writers leave the length out or count the F0 in it; such an event ends at
+    // its F7, and the running status set before it still holds after it.
+    expectChordsAroundImport ({
+        { "XG on without its length", { 0x00, 0xf0, 0x43, 0x10, 0x4c, 0x00, 0x00, 0x7e, 0x00, 0xf7 }, true },
+        { "XG on without its length, a long text after it", [] {
+              Bytes b { 0x00, 0xf0, 0x43, 0x10, 0x4c, 0x00, 0x00, 0x7e, 0x00, 0xf7, 0x00, 0xff, 0x01, 0x50 };
+              b.resize (b.size() + 0x50, 'a');
+              return b; }(), true },
+        { "XG on with a length that counts the F0", { 0x00, 0xf0, 0x09, 0x43, 0x10, 0x4c, 0x00, 0x00, 0x7e, 0x00, 0xf7 }, true },
+        { "GM on without its length, longer than the rest of the track", { 0x00, 0xf0, 0x7e, 0x7f, 0x09, 0x01, 0xf7 }, true },
+        { "three-byte manufacturer ID without its length", { 0x00, 0xf0, 0x00, 0x20, 0x29, 0x02, 0x11, 0xf7 }, true },
+        { "two in a row without their lengths", { 0x00, 0xf0, 0x7e, 0x7f, 0x09, 0x01, 0xf7, 0x00, 0xf0, 0x43, 0x10, 0x4c, 0x00,
+                                                 0x00, 0x7e, 0x00, 0xf7 }, true },
+        { "without its length, then a channel message",
+          { 0x00, 0xf0, 0x43, 0x10, 0x4c, 0x00, 0x00, 0x7e, 0x00, 0xf7, 0x00, 0xc0, 0x05 } },
+    });
+}
+
+TEST (MidiImport, SysExWithoutAnF7BeforeTheTrackEndsDoesNotReadIntoWhatFollows)
+{
+    // The last declared track ends inside a SysEx that has no F7; after the track comes
+    // an F7 and a D minor chord that must not be read, since it lies outside any track.
+    const Bytes first = trackEvents ({ { 3840, { 0x90, 65, 100 } }, { 0, { 69, 100 } }, { 0, { 72, 100 } } });
+    const Bytes second { 0x00, 0x90, 60, 100, 0x00, 64, 100, 0x00, 67, 100, 0x00, 0xf0, 0x43, 0x10, 0x4c, 0x00 };
+    const Bytes after { 0xf7, 0x00, 0x90, 62, 100, 0x00, 65, 100, 0x00, 69, 100 };
+
+    TempHome home;
+    const auto f = home.folder().getChildFile ("unterminated.mid");
+    ASSERT_TRUE (SmfBytes().header (1, 2, 960).track (first).track (second).raw (after).writeTo (f));
+
+    ProcessorHarness h;
+    prepare (h, 0, 1);
+    EXPECT_TRUE (h->importMidiFileToSlots (f));
+    expectSlots (h.processor(), cAndF);
+}

@@ -33,12 +33,14 @@ TEST (Take, EventsAreStoredInBeatsSinceTheTakeStarted)
     EXPECT_TRUE (on.noteOn);
     EXPECT_EQ (on.note, 40);
     EXPECT_EQ (on.velocity, 90);
+    EXPECT_EQ ((int) on.channel, 3);
 
     const auto off = takeEvent (h, 1);
     EXPECT_FLOAT_EQ (off.beat, 1.5f);
     EXPECT_FALSE (off.noteOn);
     EXPECT_EQ (off.note, 40);
     EXPECT_EQ (off.velocity, 0);
+    EXPECT_EQ ((int) off.channel, 3);
 }
 
 TEST (Take, StoppingKeepsTheEventsAndCapturesNoMore)

@@ -6,7 +6,8 @@ namespace
 {
 vfuzz::Session* session = nullptr;
 
-// A progression as the exporter writes it, and one of two tracks in running status.
+// A progression as the exporter writes it, one of two tracks in running status, and
+// one with SysEx events of wrong lengths.
 void writeSeeds (const juce::File& dir)
 {
     dir.createDirectory();
@@ -19,6 +20,15 @@ void writeSeeds (const juce::File& dir)
         'M', 'T', 'r', 'k', 0, 0, 0, 13, 0x00, 0xf0, 0x02, 0x7e, 0xf7, 0x00, 0x99, 67, 90, 0x00, 0xff, 0x2f, 0x00,
     };
     dir.getChildFile ("tracks.mid").replaceWithData (twoTracks, sizeof (twoTracks));
+
+    // SysEx as sloppy writers leave them: without a length, counting the F0, and the
+    // last one cut off by the track's end before its F7.
+    const std::uint8_t sloppySysEx[] {
+        'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x00, 0x60,
+        'M', 'T', 'r', 'k', 0, 0, 0, 34, 0x00, 0x90, 60, 100, 0x00, 0xf0, 0x43, 0x10, 0x4c, 0x00, 0x00, 0x7e, 0x00, 0xf7,
+        0x00, 64, 100, 0x00, 0xf0, 0x06, 0x7e, 0x7f, 0x09, 0x01, 0xf7, 0x00, 67, 100, 0x60, 0xf0, 0x43, 0x10, 0x4c, 0x00,
+    };
+    dir.getChildFile ("sysex.mid").replaceWithData (sloppySysEx, sizeof (sloppySysEx));
 }
 
 bool wellFormed (const std::vector<ChordSlot>& chords)
