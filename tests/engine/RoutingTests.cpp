@@ -208,15 +208,16 @@ TEST (Routing, AllNotesOffOnAnotherChannelEndsEveryChannel)
     h.noteOn (10, 48);
     h.noteOn (20, 40, 100, 3);
     h.controller (200, 123, 0, 5);
-    h.noteOff (300, 48);  // its chord is gone, and 48 no longer sounds: nothing to end
+    h.noteOff (300, 48);  // its chord is gone: the host's own note-off passes
     const auto out = h.processBlock();
 
-    ASSERT_EQ (out.size(), 9u) << describe (out);
+    ASSERT_EQ (out.size(), 10u) << describe (out);
     EXPECT_EQ (noteLines (Events (out.begin() + 4, out.begin() + 8)),
                concat (chordLines ("off", { 48, 52, 55 }, 200), chordLines ("off", { 40 }, 200, 3)));
     EXPECT_TRUE (out[8].message.isAllNotesOff());
     EXPECT_EQ (out[8].channel(), 5);
     EXPECT_EQ (out[8].time, 200);
+    EXPECT_EQ (describe (out[9]), "off 48 @300 ch1");
     EXPECT_EQ (h->heldChordCount, 0);
 }
 
@@ -267,6 +268,59 @@ TEST (Routing, OtherEventsPassAtTheirOffsets)
     EXPECT_EQ (out[0].time, 30);
     EXPECT_TRUE (out[1].message.isChannelPressure());
     EXPECT_EQ (out[1].time, 40);
+}
+
+TEST (Routing, HostNoteOffWithoutACountedNoteOnWasSwallowed)
+{
+    // The host's own note-off reaches the wire whatever the engine counts: a second
+    // note-off is harmless, a swallowed one hangs the note in the synth.
+    struct OffCase
+    {
+        const char* what;
+        int mode;  // 1 Chord Presets, 0 Live Scale
+        int note, channel;
+        bool heldAcrossSwitch;  // pressed, then the plug-in switched off and on
+    };
+
+    const OffCase cases[] = {
+        { "pass-through key held across a switch", 1, 40, 2, true },
+        { "melody key held across a switch", 1, 64, 1, true },
+        { "pad key held across a switch", 1, 48, 1, true },
+        { "Live Scale key held across a switch", 0, 50, 4, true },
+        { "pass-through key down before the plug-in came in", 1, 40, 2, false },
+        { "melody key down before the plug-in came in", 0, 72, 3, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ProcessorHarness h;
+        setPads (h, testPads);
+        h.setParam ("mode", (float) c.mode);
+
+        if (c.heldAcrossSwitch)
+        {
+            h.noteOn (10, c.note, 100, c.channel);
+            ASSERT_FALSE (noteOns (h.processBlock()).empty());
+            h->releaseResources();
+            h->prepareToPlay (48000.0, 512);
+            ASSERT_FALSE (noteOffs (h.processBlock()).empty()) << "the switch ends what sounded";
+        }
+
+        const auto time = h.now() + 200;
+        h.noteOff (time, c.note, c.channel);
+        EXPECT_EQ (noteLines (h.processBlock()),
+                   (Lines { "off " + std::to_string (c.note) + " @" + std::to_string (time) + " ch" + std::to_string (c.channel) }));
+    }
+
+    // The editor's releases sit between the host's events at sample 0 and the later
+    // ones; they are the engine's own and stay swallowed.
+    ProcessorHarness h;
+    h.noteOff (0, 40);
+    h->queueNoteOff (41);
+    h->queueNoteOff (64);
+    h.noteOff (100, 42);
+    EXPECT_EQ (noteLines (h.processBlock()), (Lines { "off 40 @0 ch1", "off 42 @100 ch1" }));
 }
 
 //==============================================================================
