@@ -323,6 +323,72 @@ TEST (Routing, HostNoteOffWithoutACountedNoteOnWasSwallowed)
     EXPECT_EQ (noteLines (h.processBlock()), (Lines { "off 40 @0 ch1", "off 42 @100 ch1" }));
 }
 
+TEST (Routing, EventsAtOneSampleLeaveInTheOrderTheyCame)
+{
+    // Notes wait, sorted, until the block puts them on the wire; every other event at
+    // their sample must still come before or after them as the host sent it.
+    using M = juce::MidiMessage;
+
+    struct OrderCase
+    {
+        const char* what;
+        bool keysHeld;  // 40 and pad key 48 pressed at sample 10
+        std::vector<M> atOneSample;  // all at sample 100, in this order
+        Lines expected;  // the output at sample 100
+    };
+
+    const auto cc = [] (int number, int value) { return M::controllerEvent (1, number, value); };
+    const auto on = [] (int note) { return M::noteOn (1, note, (juce::uint8) 100); };
+    const auto off = [] (int note) { return M::noteOff (1, note); };
+    const auto bend = M::pitchWheel (1, 9000);
+
+    const OrderCase cases[] = {
+        { "note-on, then a controller", false, { on (40), cc (1, 10) }, { "on 40 v100", "cc 1=10" } },
+        { "a controller, then note-on", false, { cc (1, 10), on (40) }, { "cc 1=10", "on 40 v100" } },
+        { "pad chord, then pitch bend", false, { on (48), bend }, { "on 48 v100", "on 52 v100", "on 55 v100", "bend 9000" } },
+        { "pitch bend, then pad chord", false, { bend, on (48) }, { "bend 9000", "on 48 v100", "on 52 v100", "on 55 v100" } },
+        { "note-offs, then sustain", true, { off (40), off (48), cc (64, 0) }, { "off 40", "off 48", "off 52", "off 55", "cc 64=0" } },
+        { "sustain, then note-offs", true, { cc (64, 0), off (40), off (48) }, { "cc 64=0", "off 40", "off 48", "off 52", "off 55" } },
+        { "melody note, then all notes off", false, { on (64), cc (123, 0) }, { "on 64 v100", "off 64", "cc 123=0" } },
+        { "all notes off, then melody note", true, { cc (123, 0), on (64) },
+          { "off 40", "off 48", "off 52", "off 55", "cc 123=0", "on 64 v100" } },
+    };
+
+    const auto lineOf = [] (const OutEvent& e)
+    {
+        const auto& m = e.message;
+        if (e.isNoteOn())
+            return "on " + std::to_string (e.note()) + " v" + std::to_string (e.velocity());
+        if (e.isNoteOff())
+            return "off " + std::to_string (e.note());
+        if (m.isController())
+            return "cc " + std::to_string (m.getControllerNumber()) + "=" + std::to_string (m.getControllerValue());
+        if (m.isPitchWheel())
+            return "bend " + std::to_string (m.getPitchWheelValue());
+        return m.getDescription().toStdString();
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ProcessorHarness h;
+        setPads (h, testPads);
+        if (c.keysHeld)
+        {
+            h.noteOn (10, 40);
+            h.noteOn (10, 48);
+        }
+        for (const auto& m : c.atOneSample)
+            h.send (100, m);
+
+        Lines out;
+        for (const auto& e : h.processBlock())
+            if (e.time == 100)
+                out.push_back (lineOf (e));
+        EXPECT_EQ (out, c.expected);
+    }
+}
+
 //==============================================================================
 TEST (Transport, TempoOutsideOneToNineNineNineKeepsThePreviousTempo)
 {
