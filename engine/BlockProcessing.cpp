@@ -319,7 +319,7 @@ void MirrowenAudioProcessor::routeNoteOn (int note, int channel, std::uint8_t ve
     }
 }
 
-void MirrowenAudioProcessor::routeNoteOff (int note, int channel, int offset)
+void MirrowenAudioProcessor::routeNoteOff (int note, int channel, int offset, bool fromHost)
 {
     for (int i = 0; i < heldChordCount; ++i)
     {
@@ -353,10 +353,13 @@ void MirrowenAudioProcessor::routeNoteOff (int note, int channel, int offset)
         return;
     }
 
-    sendNoteOff (midiOut, channel, note, offset);
+    if (fromHost)
+        passHostNoteOff (channel, note, offset);
+    else
+        sendNoteOff (midiOut, channel, note, offset);
 }
 
-void MirrowenAudioProcessor::routeEvent (const juce::uint8* data, int numBytes, int offset)
+void MirrowenAudioProcessor::routeEvent (const juce::uint8* data, int numBytes, int offset, bool fromHost)
 {
     // Read from the raw bytes: a juce::MidiMessage of a long system-exclusive event
     // would allocate on the audio thread.
@@ -369,7 +372,7 @@ void MirrowenAudioProcessor::routeEvent (const juce::uint8* data, int numBytes, 
     }
     else if (kind == NoteEventKind::noteOff)
     {
-        routeNoteOff (data[1], channel, offset);
+        routeNoteOff (data[1], channel, offset, fromHost);
     }
     else if (numBytes >= 3 && (data[0] & 0xf0) == 0xb0 && (data[1] == 123 || data[1] == 120))
     {
@@ -425,7 +428,19 @@ void MirrowenAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     noteFloor = 0;
 
     copyAllEvents (midiMessages, midiIn);
+
+    // The editor's queued events go in at sample 0, right behind the host's events up to there.
+    int editorFirst = 0;
+    for (const auto metadata : midiIn)
+    {
+        if (metadata.samplePosition > 0)
+            break;
+        ++editorFirst;
+    }
+
+    editorInputEvents = 0;
     drainUiEvents();
+    const int editorEnd = editorFirst + editorInputEvents;
 
     applyArpStopRules();
     applySeqStopRules();
@@ -433,11 +448,14 @@ void MirrowenAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     renderPhrases (midiOut, numSamples);
 
     const int last = juce::jmax (numSamples - 1, 0);
+    int index = 0;
     for (const auto metadata : midiIn)
     {
         const int offset = juce::jlimit (0, last, metadata.samplePosition);
+        const bool fromHost = index < editorFirst || index >= editorEnd;
+        ++index;
         advanceTo (offset);
-        routeEvent (metadata.data, metadata.numBytes, offset);
+        routeEvent (metadata.data, metadata.numBytes, offset, fromHost);
     }
 
     advanceTo (numSamples);

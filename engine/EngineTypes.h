@@ -132,4 +132,5 @@ struct NoteRequest
     int note = 0;
     std::uint8_t velocity = 0;
     bool on = false;
+    bool hostNoteOff = false;  // the host's own note-off, passing through the engine
 };

@@ -90,7 +90,11 @@ void MirrowenAudioProcessor::prepareToPlay (double newSampleRate, int)
 
 void MirrowenAudioProcessor::releaseResources()
 {
-    resetEngineState (false);
+    // Hosts switch a plug-in off and on mid-song (JUCE's VST3 wrapper turns setActive
+    // into this and prepareToPlay; the standalone player does the same on every device
+    // restart) while the synth behind it still holds what sounded: those notes end at
+    // the start of the first block after the engine is prepared again.
+    resetEngineState (true);
 }
 
 double MirrowenAudioProcessor::getTailLengthSeconds() const { return 0.0; }

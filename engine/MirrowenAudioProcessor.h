@@ -356,6 +356,7 @@ public:
     ChordNotes blockChord;
     int cursor = 0;
     int blockNumSamples = 0;
+    int editorInputEvents = 0;  // the editor's events added to midiIn this block
     std::int64_t blockStart = 0;
 
     void markSounding (int note);
@@ -363,9 +364,9 @@ public:
     void readBlockSnapshot();
     void readTransport();
     void advanceTo (int target);
-    void routeEvent (const juce::uint8* data, int numBytes, int offset);
+    void routeEvent (const juce::uint8* data, int numBytes, int offset, bool fromHost);
     void routeNoteOn (int note, int channel, std::uint8_t velocity, int offset);
-    void routeNoteOff (int note, int channel, int offset);
+    void routeNoteOff (int note, int channel, int offset, bool fromHost);
     void addSilentHeldNote (int note, int channel);
     void reserveMidiBuffers();
     void handOutputToHost (juce::MidiBuffer& hostBuffer);
@@ -382,6 +383,9 @@ public:
     // without the search MidiBuffer::addEvent makes from the start for every event.
     void addOutputEvent (juce::MidiBuffer& target, const juce::uint8* bytes, int numBytes, int pos);
     void writeNoteOff (juce::MidiBuffer& target, int channel, int note, int pos);
+    // A note-off of the host's that no held chord or key of the engine's took.
+    void passHostNoteOff (int channel, int note, int pos);
+    void requestNoteOff (juce::MidiBuffer& target, int channel, int note, int pos, bool fromHost);
     void requestNote (juce::MidiBuffer& target, const NoteRequest& request);
     void settleNotes (int upTo);
     // Counts one request and writes what the wire needs for it.

@@ -70,13 +70,23 @@ void MirrowenAudioProcessor::sendNoteOn (juce::MidiBuffer& target, int channel, 
 
 void MirrowenAudioProcessor::sendNoteOff (juce::MidiBuffer& target, int channel, int note, int pos)
 {
+    requestNoteOff (target, channel, note, pos, false);
+}
+
+void MirrowenAudioProcessor::passHostNoteOff (int channel, int note, int pos)
+{
+    requestNoteOff (midiOut, channel, note, pos, true);
+}
+
+void MirrowenAudioProcessor::requestNoteOff (juce::MidiBuffer& target, int channel, int note, int pos, bool fromHost)
+{
     if (note < 0 || note > 127)
         return;
 
     if (orderingNotes)
         pos = juce::jmax (pos, noteFloor);
 
-    requestNote (target, { pos, clampChannel (channel), note, 0, false });
+    requestNote (target, { pos, clampChannel (channel), note, 0, false, fromHost });
 }
 
 void MirrowenAudioProcessor::requestNote (juce::MidiBuffer& target, const NoteRequest& request)
@@ -129,11 +139,14 @@ void MirrowenAudioProcessor::putNote (juce::MidiBuffer& target, const NoteReques
             return;
         }
 
-        // Nothing sounds: a note-off now would stand on the wire without its note-on,
-        // unless the host's own note-on passed while the engine stood aside.
+        // Nothing sounds: a note-off of the engine's own would stand on the wire without
+        // its note-on, unless the host's own note-on passed while the engine stood aside.
+        // The host's own note-off always goes on: its key may have been down before the
+        // engine came in or was switched on, and a second note-off is harmless where a
+        // swallowed one hangs a note.
         if (count == 0)
         {
-            if (takePassedNote (ch, note))
+            if (takePassedNote (ch, note) || r.hostNoteOff)
                 writeNoteOff (target, ch, note, pos);
             return;
         }

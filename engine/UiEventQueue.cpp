@@ -81,4 +81,6 @@ void MirrowenAudioProcessor::handleUiEvent (const UiNoteEvent& event)
         const juce::uint8 bytes[3] = { 0x80, (juce::uint8) (event.note & 0x7f), 0 };
         midiIn.addEvent (bytes, 3, 0);
     }
+
+    ++editorInputEvents;
 }

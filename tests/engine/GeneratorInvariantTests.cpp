@@ -9,6 +9,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <tuple>
 
 using namespace vtest;
 
@@ -172,10 +173,23 @@ std::string describeMarks (const std::deque<NoteMark>& marks)
     return text;
 }
 
+// The host's own note-offs, which pass whether or not their note sounds.
+using HostNoteOffs = std::set<std::tuple<std::int64_t, int, int>>;  // time, channel, note
+
+HostNoteOffs hostNoteOffsOf (const ProcessorHarness& h)
+{
+    HostNoteOffs offs;
+    for (const auto& e : h.sent)
+        if (e.isNoteOff())
+            offs.insert ({ e.time, e.channel(), e.note() });
+    return offs;
+}
+
 // Each channel's notes go on, off, on, off..., and end silent: a note-on while its
-// note sounds or a note-off while it is silent breaks that. In a file a note must
-// also last at least a tick.
-void expectAlternation (const std::vector<NoteMark>& marks, const char* where, bool positiveLengths)
+// note sounds or a note-off while it is silent breaks that, unless that note-off is
+// the host's own passing through. In a file a note must also last at least a tick.
+void expectAlternation (const std::vector<NoteMark>& marks, const char* where, bool positiveLengths,
+                        const HostNoteOffs& hostNoteOffs = {})
 {
     std::map<std::pair<int, int>, std::deque<NoteMark>> recent;
     int faults = 0;
@@ -184,7 +198,8 @@ void expectAlternation (const std::vector<NoteMark>& marks, const char* where, b
     {
         auto& history = recent[{ m.channel, m.note }];
         const bool sounding = ! history.empty() && history.back().on;
-        const bool broken = m.on == sounding || (positiveLengths && ! m.on && m.time <= history.back().time);
+        const bool hostsOwn = ! m.on && ! sounding && hostNoteOffs.count ({ m.time, m.channel, m.note }) > 0;
+        const bool broken = (m.on == sounding && ! hostsOwn) || (positiveLengths && ! m.on && m.time <= history.back().time);
 
         history.push_back (m);
         if (history.size() > 6)
@@ -216,6 +231,80 @@ std::vector<NoteMark> marksOfFile (const juce::File& file)
             marks.push_back ({ juce::roundToInt (e->message.getTimeStamp()), e->message.isNoteOn(), e->message.getChannel(),
                                e->message.getNoteNumber() });
     return marks;
+}
+
+// Pads, live and melody keys, phrases, arpeggio, sequencer, orbit, strum, humanise
+// and the editor's notes, all sharing notes: every restart must reach the wire as a
+// note-off before the new note-on, each busy preview voice belongs to a note sounding
+// on the wire, and the take file holds the same shape. With switchOffAndOn, the host
+// switches the plug-in off and on now and then between blocks, as DAWs do mid-song.
+void expectEverySourceAlternates (std::uint32_t seed, bool switchOffAndOn)
+{
+    TempHome home;
+    ProcessorHarness h (48000.0, 512, juce::AudioProcessor::wrapperType_VST3);
+    h->internalSoundOn = true;
+    h->startTakeRecording();
+
+    std::map<std::pair<int, int>, bool> sounding;
+    size_t seen = 0;
+    int voiceFaults = 0;
+    std::mt19937 rng (seed ^ 0x5eedu);
+    int switches = 0;
+
+    auto afterBlock = [&]
+    {
+        for (; seen < h.all.size(); ++seen)
+            if (h.all[seen].isNoteOn() || h.all[seen].isNoteOff())
+                sounding[{ h.all[seen].channel(), h.all[seen].note() }] = h.all[seen].isNoteOn();
+
+        std::set<std::pair<int, int>> voiced;
+        for (const auto& v : h->previewVoices)
+            if (v.note >= 0 && (! sounding[{ v.channel, v.note }] || ! voiced.insert ({ v.channel, v.note }).second)
+                && voiceFaults++ < 5)
+                ADD_FAILURE() << "preview voice for note " << v.note << " ch" << v.channel << " at " << h.now();
+
+        // Now and then once, now and then twice before the next block.
+        if (switchOffAndOn && std::uniform_int_distribution<int> (0, 29) (rng) == 0)
+        {
+            for (int i = std::uniform_int_distribution<int> (1, 2) (rng); i > 0; --i)
+            {
+                h->releaseResources();
+                h->prepareToPlay (48000.0, h.blockSize());
+            }
+            ++switches;
+        }
+    };
+
+    playScript (h, seed, 2500, true, afterBlock);
+    const auto end = h.now() + 29;
+    h.controller (end, 123, 0, 2);
+    h.processUntil (end + 1);
+
+    if (switchOffAndOn)
+        ASSERT_GT (switches, 20);
+
+    const auto wire = marksOf (h.all);
+    ASSERT_GT (wire.size(), 2000u);
+    // The keys held across a switch let go after it: their own note-offs pass.
+    expectAlternation (wire, "wire", false, switchOffAndOn ? hostNoteOffsOf (h) : HostNoteOffs {});
+
+    int counted = 0;
+    for (const auto& channel : h->noteRefCounts)
+        for (auto count : channel)
+            counted += count;
+    EXPECT_EQ (counted, 0);
+    for (const auto& v : h->previewVoices)
+        EXPECT_LT (v.note, 0) << "a preview voice outlives its note: " << v.note;
+
+    // Take events are recorded from what was sent; the file folds every channel into one.
+    ASSERT_EQ (h->takeEventCount.load(), (int) wire.size());
+    const auto take = h->exportTakeToMidiFile();
+    ASSERT_NE (take, juce::File());
+    const auto file = marksOfFile (take);
+    ASSERT_GT (file.size(), 1000u);
+    for (const auto& m : file)
+        ASSERT_EQ (m.channel, 1);
+    expectAlternation (file, "take file", true);
 }
 } // namespace
 
@@ -267,59 +356,20 @@ TEST (GeneratorInvariant, ReleasingEveryKeyAndSwitchingGeneratorsOffLeavesSilenc
 
 TEST (GeneratorInvariant, EveryChannelsNotesAlternateOnTheWireInThePreviewAndInTheTake)
 {
-    // Pads, live and melody keys, phrases, arpeggio, sequencer, orbit, strum, humanise
-    // and the editor's notes, all sharing notes: every restart must reach the wire as
-    // a note-off before the new note-on, and the take file must hold the same shape.
     for (std::uint32_t seed : { 3u, 42u, 808u, 31337u })
     {
         SCOPED_TRACE (seed);
-        TempHome home;
-        ProcessorHarness h (48000.0, 512, juce::AudioProcessor::wrapperType_VST3);
-        h->internalSoundOn = true;
-        h->startTakeRecording();
+        expectEverySourceAlternates (seed, false);
+    }
+}
 
-        // Each busy preview voice belongs to a note sounding on the wire, one voice per note.
-        std::map<std::pair<int, int>, bool> sounding;
-        size_t seen = 0;
-        int voiceFaults = 0;
-        auto checkVoices = [&]
-        {
-            for (; seen < h.all.size(); ++seen)
-                if (h.all[seen].isNoteOn() || h.all[seen].isNoteOff())
-                    sounding[{ h.all[seen].channel(), h.all[seen].note() }] = h.all[seen].isNoteOn();
-
-            std::set<std::pair<int, int>> voiced;
-            for (const auto& v : h->previewVoices)
-                if (v.note >= 0 && (! sounding[{ v.channel, v.note }] || ! voiced.insert ({ v.channel, v.note }).second)
-                    && voiceFaults++ < 5)
-                    ADD_FAILURE() << "preview voice for note " << v.note << " ch" << v.channel << " at " << h.now();
-        };
-
-        playScript (h, seed, 2500, true, checkVoices);
-        const auto end = h.now() + 29;
-        h.controller (end, 123, 0, 2);
-        h.processUntil (end + 1);
-
-        const auto wire = marksOf (h.all);
-        ASSERT_GT (wire.size(), 2000u);
-        expectAlternation (wire, "wire", false);
-
-        int counted = 0;
-        for (const auto& channel : h->noteRefCounts)
-            for (auto count : channel)
-                counted += count;
-        EXPECT_EQ (counted, 0);
-        for (const auto& v : h->previewVoices)
-            EXPECT_LT (v.note, 0) << "a preview voice outlives its note: " << v.note;
-
-        // Take events are recorded from what was sent; the file folds every channel into one.
-        ASSERT_EQ (h->takeEventCount.load(), (int) wire.size());
-        const auto take = h->exportTakeToMidiFile();
-        ASSERT_NE (take, juce::File());
-        const auto file = marksOfFile (take);
-        ASSERT_GT (file.size(), 1000u);
-        for (const auto& m : file)
-            ASSERT_EQ (m.channel, 1);
-        expectAlternation (file, "take file", true);
+// The engine used to forget what sounded when the host switched it off: the synth held
+// those notes, and generators struck them again without a note-off between.
+TEST (GeneratorInvariant, SwitchingOffAndOnWhileEverySourceSoundsLeftNotesHangingAndStruckThemTwice)
+{
+    for (std::uint32_t seed : { 5u, 64u, 2718u, 90210u })
+    {
+        SCOPED_TRACE (seed);
+        expectEverySourceAlternates (seed, true);
     }
 }

@@ -43,9 +43,12 @@ TEST (NoteOutput, RestartOfASoundingNoteWasASecondNoteOnWithoutANoteOffBetween)
 
 TEST (NoteOutput, NoteOffOfANoteThatDoesNotSoundWasWrittenAlone)
 {
+    // The editor's notes are the engine's own: an unmatched release of its keys or
+    // pads writes nothing (the host's own note-off passes: Routing tests).
     ProcessorHarness h;
     h->queueDirectNoteOff (60);
-    h.noteOff (100, 40, 2);  // no key holds it: not routed anywhere
+    h->queueNoteOff (48);
+    h->queueNoteOff (40);
     EXPECT_TRUE (h.processBlock().empty());
 }
 
@@ -108,15 +111,51 @@ TEST (NoteOutput, PrepareToPlayQueuesNoteOffsForTheNextBlock)
     EXPECT_EQ (describe (out), "off 60 @512 ch1\noff 64 @512 ch1\n");
 }
 
-TEST (NoteOutput, ReleaseResourcesQueuesNothing)
+TEST (NoteOutput, SwitchingOffAndOnLeftTheSoundingNotesHanging)
 {
-    ProcessorHarness h;
-    h->queueDirectNoteOn (60, 1.0f);
-    h.processBlock();
+    // JUCE's VST3 wrapper turns the host's setActive (false, true) into releaseResources
+    // and prepareToPlay, the standalone player does the same on a device restart: what
+    // sounded ends at sample 0 of the next block, ahead of all it writes, once however
+    // often the engine is switched before that block.
+    for (const int switches : { 1, 3 })
+    {
+        SCOPED_TRACE (switches);
+        ProcessorHarness h;
+        h.noteOn (10, 48);         // pad 0 of the first factory preset: Cmaj9
+        h.noteOn (20, 40, 90, 3);  // below 48: passes through
+        h->queueDirectNoteOn (72, 1.0f);
+        EXPECT_EQ (describe (noteOns (h.processBlock())), "on 72 @0 v127 ch1\non 48 @10 v100 ch1\non 52 @10 v100 ch1\n"
+                                                          "on 55 @10 v100 ch1\non 59 @10 v100 ch1\non 62 @10 v100 ch1\n"
+                                                          "on 40 @20 v90 ch3\n");
 
-    h->releaseResources();
-    h->prepareToPlay (48000.0, 512);
-    EXPECT_TRUE (h.processBlock().empty());
+        for (int i = 0; i < switches; ++i)
+        {
+            h->releaseResources();
+            h->prepareToPlay (48000.0, 512);
+        }
+
+        h.controller (512, 64, 127);
+        h.noteOn (512, 40, 80, 3);
+        h->queueDirectNoteOn (72, 0.5f);
+        const auto out = h.processBlock();
+        ASSERT_EQ (out.size(), 10u) << describe (out);
+        EXPECT_EQ (describe (Events (out.begin(), out.begin() + 7)),
+                   "off 48 @512 ch1\noff 52 @512 ch1\noff 55 @512 ch1\noff 59 @512 ch1\noff 62 @512 ch1\n"
+                   "off 72 @512 ch1\noff 40 @512 ch3\n");
+        // The editor's note was asked for before the host's events were walked.
+        EXPECT_EQ (describe (out[7]), "on 72 @512 v63 ch1");
+        EXPECT_TRUE (out[8].message.isSustainPedalOn());
+        EXPECT_EQ (describe (out[9]), "on 40 @512 v80 ch3");
+
+        // The keys held across the switch let go: the host's own note-off of the pad key
+        // passes (a second one, harmless), its chord's notes are ended already, and the
+        // notes sounding since the switch end as ever.
+        h.noteOff (1100, 48);
+        h.noteOff (1200, 40, 3);
+        h->queueDirectNoteOff (72);
+        EXPECT_EQ (describe (h.processBlock()), "off 72 @1024 ch1\noff 48 @1100 ch1\noff 40 @1200 ch3\n");
+        EXPECT_TRUE (h.processBlocks (4).empty());
+    }
 }
 
 TEST (NoteOutput, BypassedBlockEndsTheEngineNotesAndPassesHostMidi)
@@ -168,8 +207,8 @@ TEST (NoteOutput, HostNoteStartedWhileTheEngineStoodAsideLostItsNoteOff)
         ASSERT_EQ (offs.size(), 1u);
         EXPECT_EQ (offs[0].note(), 48);
 
-        // Only once: a second release is not a note-off without its note-on.
+        // A second release is the host's own note-off again: harmless, and it passes too.
         h.noteOff (h.now() + 10, 48);
-        EXPECT_TRUE (h.processBlock().empty());
+        EXPECT_EQ (noteOffs (h.processBlock()).size(), 1u);
     }
 }

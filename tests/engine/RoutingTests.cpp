@@ -208,15 +208,16 @@ TEST (Routing, AllNotesOffOnAnotherChannelEndsEveryChannel)
     h.noteOn (10, 48);
     h.noteOn (20, 40, 100, 3);
     h.controller (200, 123, 0, 5);
-    h.noteOff (300, 48);  // its chord is gone, and 48 no longer sounds: nothing to end
+    h.noteOff (300, 48);  // its chord is gone: the host's own note-off passes
     const auto out = h.processBlock();
 
-    ASSERT_EQ (out.size(), 9u) << describe (out);
+    ASSERT_EQ (out.size(), 10u) << describe (out);
     EXPECT_EQ (noteLines (Events (out.begin() + 4, out.begin() + 8)),
                concat (chordLines ("off", { 48, 52, 55 }, 200), chordLines ("off", { 40 }, 200, 3)));
     EXPECT_TRUE (out[8].message.isAllNotesOff());
     EXPECT_EQ (out[8].channel(), 5);
     EXPECT_EQ (out[8].time, 200);
+    EXPECT_EQ (describe (out[9]), "off 48 @300 ch1");
     EXPECT_EQ (h->heldChordCount, 0);
 }
 
@@ -267,6 +268,125 @@ TEST (Routing, OtherEventsPassAtTheirOffsets)
     EXPECT_EQ (out[0].time, 30);
     EXPECT_TRUE (out[1].message.isChannelPressure());
     EXPECT_EQ (out[1].time, 40);
+}
+
+TEST (Routing, HostNoteOffWithoutACountedNoteOnWasSwallowed)
+{
+    // The host's own note-off reaches the wire whatever the engine counts: a second
+    // note-off is harmless, a swallowed one hangs the note in the synth.
+    struct OffCase
+    {
+        const char* what;
+        int mode;  // 1 Chord Presets, 0 Live Scale
+        int note, channel;
+        bool heldAcrossSwitch;  // pressed, then the plug-in switched off and on
+    };
+
+    const OffCase cases[] = {
+        { "pass-through key held across a switch", 1, 40, 2, true },
+        { "melody key held across a switch", 1, 64, 1, true },
+        { "pad key held across a switch", 1, 48, 1, true },
+        { "Live Scale key held across a switch", 0, 50, 4, true },
+        { "pass-through key down before the plug-in came in", 1, 40, 2, false },
+        { "melody key down before the plug-in came in", 0, 72, 3, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ProcessorHarness h;
+        setPads (h, testPads);
+        h.setParam ("mode", (float) c.mode);
+
+        if (c.heldAcrossSwitch)
+        {
+            h.noteOn (10, c.note, 100, c.channel);
+            ASSERT_FALSE (noteOns (h.processBlock()).empty());
+            h->releaseResources();
+            h->prepareToPlay (48000.0, 512);
+            ASSERT_FALSE (noteOffs (h.processBlock()).empty()) << "the switch ends what sounded";
+        }
+
+        const auto time = h.now() + 200;
+        h.noteOff (time, c.note, c.channel);
+        EXPECT_EQ (noteLines (h.processBlock()),
+                   (Lines { "off " + std::to_string (c.note) + " @" + std::to_string (time) + " ch" + std::to_string (c.channel) }));
+    }
+
+    // The editor's releases sit between the host's events at sample 0 and the later
+    // ones; they are the engine's own and stay swallowed.
+    ProcessorHarness h;
+    h.noteOff (0, 40);
+    h->queueNoteOff (41);
+    h->queueNoteOff (64);
+    h.noteOff (100, 42);
+    EXPECT_EQ (noteLines (h.processBlock()), (Lines { "off 40 @0 ch1", "off 42 @100 ch1" }));
+}
+
+TEST (Routing, EventsAtOneSampleLeaveInTheOrderTheyCame)
+{
+    // Notes wait, sorted, until the block puts them on the wire; every other event at
+    // their sample must still come before or after them as the host sent it.
+    using M = juce::MidiMessage;
+
+    struct OrderCase
+    {
+        const char* what;
+        bool keysHeld;  // 40 and pad key 48 pressed at sample 10
+        std::vector<M> atOneSample;  // all at sample 100, in this order
+        Lines expected;  // the output at sample 100
+    };
+
+    const auto cc = [] (int number, int value) { return M::controllerEvent (1, number, value); };
+    const auto on = [] (int note) { return M::noteOn (1, note, (juce::uint8) 100); };
+    const auto off = [] (int note) { return M::noteOff (1, note); };
+    const auto bend = M::pitchWheel (1, 9000);
+
+    const OrderCase cases[] = {
+        { "note-on, then a controller", false, { on (40), cc (1, 10) }, { "on 40 v100", "cc 1=10" } },
+        { "a controller, then note-on", false, { cc (1, 10), on (40) }, { "cc 1=10", "on 40 v100" } },
+        { "pad chord, then pitch bend", false, { on (48), bend }, { "on 48 v100", "on 52 v100", "on 55 v100", "bend 9000" } },
+        { "pitch bend, then pad chord", false, { bend, on (48) }, { "bend 9000", "on 48 v100", "on 52 v100", "on 55 v100" } },
+        { "note-offs, then sustain", true, { off (40), off (48), cc (64, 0) }, { "off 40", "off 48", "off 52", "off 55", "cc 64=0" } },
+        { "sustain, then note-offs", true, { cc (64, 0), off (40), off (48) }, { "cc 64=0", "off 40", "off 48", "off 52", "off 55" } },
+        { "melody note, then all notes off", false, { on (64), cc (123, 0) }, { "on 64 v100", "off 64", "cc 123=0" } },
+        { "all notes off, then melody note", true, { cc (123, 0), on (64) },
+          { "off 40", "off 48", "off 52", "off 55", "cc 123=0", "on 64 v100" } },
+    };
+
+    const auto lineOf = [] (const OutEvent& e)
+    {
+        const auto& m = e.message;
+        if (e.isNoteOn())
+            return "on " + std::to_string (e.note()) + " v" + std::to_string (e.velocity());
+        if (e.isNoteOff())
+            return "off " + std::to_string (e.note());
+        if (m.isController())
+            return "cc " + std::to_string (m.getControllerNumber()) + "=" + std::to_string (m.getControllerValue());
+        if (m.isPitchWheel())
+            return "bend " + std::to_string (m.getPitchWheelValue());
+        return m.getDescription().toStdString();
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ProcessorHarness h;
+        setPads (h, testPads);
+        if (c.keysHeld)
+        {
+            h.noteOn (10, 40);
+            h.noteOn (10, 48);
+        }
+        for (const auto& m : c.atOneSample)
+            h.send (100, m);
+
+        Lines out;
+        for (const auto& e : h.processBlock())
+            if (e.time == 100)
+                out.push_back (lineOf (e));
+        EXPECT_EQ (out, c.expected);
+    }
 }
 
 //==============================================================================

@@ -395,6 +395,51 @@ TEST_F (HostedVellodrin, PassesLowNotesAndControllersThroughABlock)
     EXPECT_TRUE (sawController) << describeEvents (output);
 }
 
+// The host's setActive (false) and (true), which JUCE's hosting sends for
+// releaseResources and prepareToPlay, used to leave the held chord sounding for good.
+TEST_F (HostedVellodrin, SwitchingOffAndOnNoLongerLeavesTheHeldChordHanging)
+{
+    plugin->setPlayConfigDetails (0, 2, 48000.0, 512);
+    plugin->prepareToPlay (48000.0, 512);
+
+    // Key 48 plays pad 0 of the first factory preset, a Cmaj9; 40 passes through.
+    juce::MidiBuffer press;
+    press.addEvent (juce::MidiMessage::noteOn (1, 48, (juce::uint8) 100), 100);
+    press.addEvent (juce::MidiMessage::noteOn (2, 40, (juce::uint8) 100), 120);
+    const auto pressed = process (*plugin, press);
+    EXPECT_EQ (describeEvents (pressed),
+               "100: Note on C2 Velocity 100 Channel 1; 100: Note on E2 Velocity 100 Channel 1; "
+               "100: Note on G2 Velocity 100 Channel 1; 100: Note on B2 Velocity 100 Channel 1; "
+               "100: Note on D3 Velocity 100 Channel 1; 120: Note on E1 Velocity 100 Channel 2");
+
+    for (int round = 0; round < 2; ++round)
+    {
+        plugin->releaseResources();
+        plugin->prepareToPlay (48000.0, 512);
+    }
+
+    // What sounded ends at the first sample of the next block, ahead of its own notes.
+    juce::MidiBuffer next;
+    next.addEvent (juce::MidiMessage::noteOn (1, 36, (juce::uint8) 90), 0);
+    const auto resumed = process (*plugin, next);
+    EXPECT_EQ (describeEvents (resumed),
+               "0: Note off C2 Velocity 0 Channel 1; 0: Note off E2 Velocity 0 Channel 1; "
+               "0: Note off G2 Velocity 0 Channel 1; 0: Note off B2 Velocity 0 Channel 1; "
+               "0: Note off D3 Velocity 0 Channel 1; 0: Note off E1 Velocity 0 Channel 2; "
+               "0: Note on C1 Velocity 90 Channel 1");
+
+    // The keys held across the switch let go: their own note-offs pass, a second one
+    // harmless where a swallowed one would hang; nothing of the chord comes again.
+    juce::MidiBuffer release;
+    release.addEvent (juce::MidiMessage::noteOff (1, 48), 50);
+    release.addEvent (juce::MidiMessage::noteOff (2, 40), 60);
+    release.addEvent (juce::MidiMessage::noteOff (1, 36), 70);
+    EXPECT_EQ (describeEvents (process (*plugin, release)),
+               "50: Note off C2 Velocity 0 Channel 1; 60: Note off E1 Velocity 0 Channel 2; "
+               "70: Note off C1 Velocity 0 Channel 1");
+    EXPECT_EQ (describeEvents (process (*plugin, {})), "");
+}
+
 TEST_F (HostedVellodrin, StateRoundTripsToASecondInstanceByteForByte)
 {
     setByHost (*findParameter (*plugin, "Key"), 2.0f / 11.0f);

@@ -170,6 +170,7 @@ Events ProcessorHarness::runBlock (bool bypassed)
     while (it != pending.end() && it->time < blockEnd)
     {
         midi.addEvent (it->message, (int) (it->time - position));
+        sent.push_back ({ it->time, (int) (it->time - position), it->message });
         ++it;
     }
     pending.erase (pending.begin(), it);

@@ -110,7 +110,8 @@ public:
     double rate() const { return sampleRateHz; }
     const juce::AudioBuffer<float>& audio() const { return buffer; }
 
-    Events all;  // every event produced so far
+    Events all;   // every event produced so far
+    Events sent;  // every event handed to the processor so far, at its absolute time
 
 private:
     struct Pending

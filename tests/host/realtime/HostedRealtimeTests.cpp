@@ -347,3 +347,41 @@ TEST_F (HostedRealtime, BypassEndingDenseChordsNoLongerGrowsTheWrappersMidiBuffe
         EXPECT_EQ (bypassed.others, 400);
     }
 }
+
+// The host's setActive (false, true) between two blocks used to leave every note that
+// sounded hanging. They end in the first block after, which must not allocate for them.
+TEST_F (HostedRealtime, SwitchingOffAndOnNoLongerLeavesTheDenseChordsHanging)
+{
+    chooseDenseChords();
+    process();
+
+    // The keys pressOrRelease plays, as (channel - 1, pitch) like the output.
+    std::set<std::pair<int, int>> keys;
+    for (int i = 0; i < 32; ++i)
+        keys.insert ({ i % 16, 20 + i });
+    for (int channel = 0; channel < 4; ++channel)
+        for (int key : { 60, 62, 64, 65, 67, 69, 71, 72, 74, 76, 77, 79, 81, 83, 84, 86 })
+            keys.insert ({ channel, key });
+
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE (round);
+        pressOrRelease (true);
+        const auto pressed = process();
+        EXPECT_GE ((int) pressed.noteOns.size(), moreThanTheWrapperReserves);
+
+        plugin->releaseResources();
+        plugin->prepareToPlay (rate, blockSize);
+
+        const auto resumed = process();
+        EXPECT_TRUE (resumed.noteOns.empty());
+        EXPECT_EQ (distinct (resumed.noteOffs), distinct (pressed.noteOns));
+        EXPECT_EQ (resumed.noteOffs.size(), distinct (pressed.noteOns).size()) << "each sounding note ends once";
+
+        // The keys held across the switch let go: only their own note-offs pass.
+        pressOrRelease (false);
+        const auto released = process();
+        EXPECT_TRUE (released.noteOns.empty());
+        EXPECT_EQ (distinct (released.noteOffs), keys);
+    }
+}
