@@ -19,10 +19,12 @@
 //   positions the host sums up in doubles. About 2 ms at 120 bpm (100 samples at 48 kHz,
 //   400 at 192 kHz): no locate a player makes is that small, and one that is changes
 //   nothing audible. 1/30 of the shortest step (1/32 note), so no step is lost or doubled.
-// - Positions kept in single precision lose detail as the song goes on: up to one unit in
-//   the last place, 2^-23 of the position. Twice that is allowed, which passes 1/240 beat
-//   after some two and a half hours at 120 bpm.
-// - Never more than 1/64 beat, an eighth of the shortest step, whatever the position.
+// - Positions passed through single precision lose detail as the song goes on: up to one
+//   unit in the last place, 2^-23 of the position. Twice that is allowed, which passes
+//   1/240 beat after some two and a half hours at 120 bpm.
+// - Never more than 1/64 beat, an eighth of the shortest step, whatever the position;
+//   that still covers single precision for the first day and a half at 120 bpm.
+// The tolerance is in beats, as the rounding is, so it holds at every sample rate.
 constexpr double songPositionTickTolerance = 1.0 / 240.0;
 constexpr double songPositionRelativeTolerance = 1.0 / (1 << 22);
 constexpr double songPositionMaxTolerance = 1.0 / 64.0;
