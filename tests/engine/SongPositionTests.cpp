@@ -159,12 +159,15 @@ TEST (SongPosition, RoundedHostPositionPlacesEveryGeneratedNoteOnTheSampleOfAnEx
 
 TEST (SongPosition, LoopsLocatesAndRestartsAreTakenInTheBlockTheyHappenAndRoundingIsNot)
 {
+    // What the host does in the three blocks before.
+    enum class Before { plays, stops, bypasses };
+
     struct Jump
     {
         const char* what;
         double (*report) (double expected);
         bool taken;
-        bool stopFirst = false;
+        Before before = Before::plays;
         double bpm = 120.0;
     };
 
@@ -172,14 +175,15 @@ TEST (SongPosition, LoopsLocatesAndRestartsAreTakenInTheBlockTheyHappenAndRoundi
         { "a report rounded to the nearest 1/1920 beat", [] (double e) { return toNearest1920th (e); }, false },
         { "a report 1/480 beat ahead", [] (double e) { return e + 1.0 / 480.0; }, false },
         { "a report 1/480 beat behind", [] (double e) { return e - 1.0 / 480.0; }, false },
-        { "a tempo change where the song goes on", [] (double e) { return toNearest1920th (e); }, false, false, 150.0 },
+        { "a tempo change where the song goes on", [] (double e) { return toNearest1920th (e); }, false, Before::plays, 150.0 },
+        { "a rounded report after three bypassed blocks", [] (double e) { return toNearest1920th (e); }, false, Before::bypasses },
         { "a nudge of 1/100 beat forward", [] (double e) { return toNearest1920th (e + 0.01); }, true },
         { "a nudge of 1/100 beat back", [] (double e) { return toNearest1920th (e - 0.01); }, true },
         { "a loop back to the song's start", [] (double) { return 0.0; }, true },
         { "a loop back to beat 0.7", [] (double) { return 0.7; }, true },
         { "a locate to bar 3", [] (double) { return 8.0; }, true },
-        { "a restart at beat 4 after a stop", [] (double) { return 4.0; }, true, true },
-        { "a tempo change with a locate to beat 8", [] (double) { return 8.0; }, true, false, 150.0 },
+        { "a restart at beat 4 after a stop", [] (double) { return 4.0; }, true, Before::stops },
+        { "a tempo change with a locate to beat 8", [] (double) { return 8.0; }, true, Before::plays, 150.0 },
     };
 
     constexpr double stepBeats = 0.25;
@@ -197,14 +201,14 @@ TEST (SongPosition, LoopsLocatesAndRestartsAreTakenInTheBlockTheyHappenAndRoundi
         head.playing = true;
 
         h.noteOn (1000, 48);
-        h.processBlocks (40);
+        h.processBlocks (37);
 
-        if (jump.stopFirst)
+        for (int i = 0; i < 3; ++i)
         {
-            head.playing = false;
-            h.processBlocks (3);
-            head.playing = true;
+            head.playing = jump.before != Before::stops;
+            jump.before == Before::bypasses ? h.processBypassedBlock() : h.processBlock();
         }
+        head.playing = true;
 
         const double expected = *head.ppq;
         const double reported = jump.report (expected);
@@ -219,6 +223,10 @@ TEST (SongPosition, LoopsLocatesAndRestartsAreTakenInTheBlockTheyHappenAndRoundi
             EXPECT_EQ (h->block.ppqPosition, reported);
         else
             EXPECT_NEAR (h->block.ppqPosition, expected, 1.0e-9);
+
+        // A bypass ends the arpeggio.
+        if (jump.before == Before::bypasses)
+            continue;
 
         // From there the steps follow the grid of that position at the block's tempo.
         const double samplesPerBeat = 60.0 / jump.bpm * 48000.0;
