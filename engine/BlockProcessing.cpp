@@ -241,6 +241,13 @@ void MirrowenAudioProcessor::readTransport()
     b.transportStopped = b.hostSynced && wasPlaying && ! b.isPlaying;
     b.playingOnGrid = ! b.transportStopped && b.isPlaying && b.ppqValid;
     b.samplesPerBeat = 60.0 / bpm.load() * sampleRate;
+
+    // Every generator takes the block's beat from here. A block without a usable
+    // position leaves the count where it is: the next position is checked against it.
+    if (b.playingOnGrid)
+        b.ppqPosition = songClock.follow (b.ppqPosition, blockStart, b.samplesPerBeat);
+    else if (! b.isPlaying)
+        songClock.stop();
 }
 
 //==============================================================================

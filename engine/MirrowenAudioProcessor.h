@@ -7,6 +7,7 @@
 #include "engine/FramePacedTimer.h"
 #include "engine/Orbit.h"
 #include "engine/Phrases.h"
+#include "engine/SongClock.h"
 #include "engine/StepSequencer.h"
 #include "engine/TimingLimits.h"
 #include "theory/FactoryBanks.h"
@@ -317,6 +318,7 @@ public:
 
     std::atomic<double> bpm { 120.0 };
     bool wasPlaying = false;
+    SongClock songClock;
 
     std::unique_ptr<TakeEvent[]> takeBuffer;
     std::atomic<int> takeEventCount { 0 };

@@ -6,6 +6,7 @@
 
 #include <pluginterfaces/base/ipluginbase.h>
 
+#include <cmath>
 #include <dlfcn.h>
 
 namespace
@@ -476,4 +477,129 @@ TEST_F (HostedVellodrin, StateRoundTripsToASecondInstanceByteForByte)
     const auto restored = stateOf (*second);
     EXPECT_EQ (componentStateOf (restored), component) << "the module's own state comes back unchanged";
     EXPECT_EQ (restored, saved) << "the host stores the same bytes for both instances";
+}
+
+//==============================================================================
+namespace
+{
+// A host playing from beat 0 at 120 bpm. It counts its position exactly and hands it
+// out either exactly or rounded to whole 1/1920 beats, as some DAWs do.
+class TransportPlayHead final : public juce::AudioPlayHead
+{
+public:
+    explicit TransportPlayHead (bool roundsPosition) : rounds (roundsPosition) {}
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setTimeInSamples (samples);
+        info.setBpm (bpm);
+        info.setIsPlaying (true);
+        info.setPpqPosition (rounds ? std::round (ppq * 1920.0) / 1920.0 : ppq);
+        return info;
+    }
+
+    void moveOn (int numSamples, double sampleRate)
+    {
+        samples += numSamples;
+        ppq += numSamples / sampleRate * bpm / 60.0;
+    }
+
+private:
+    const bool rounds;
+    const double bpm = 120.0;
+    juce::int64 samples = 0;
+    double ppq = 0.0;
+};
+
+struct HostedGenerator
+{
+    const char* what;
+    const char* parameter;  // the switch that turns it on, nullptr for none
+    bool blackKeys;         // phrases: black keys over the held chord
+};
+
+// Ten beats in 1024-sample blocks at 48 kHz: pad key 48 held from beat 0.3, and for the
+// phrases black keys over it. Returns each note event as "sample: message".
+std::vector<juce::String> playHostedSong (const HostedGenerator& generator, bool roundsPosition, juce::String& error)
+{
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 1024;
+    constexpr double samplesPerBeat = 24000.0;
+
+    std::vector<juce::String> notes;
+    auto plugin = createHostedInstance (error);
+    if (plugin == nullptr)
+        return notes;
+
+    TransportPlayHead head (roundsPosition);
+    plugin->setPlayHead (&head);
+    plugin->setPlayConfigDetails (0, 2, rate, blockSize);
+    plugin->prepareToPlay (rate, blockSize);
+
+    if (generator.parameter != nullptr)
+        setByHost (*findParameter (*plugin, generator.parameter), 1.0f);
+    setByHost (*findParameter (*plugin, "Orbit Speed"), 1.0f);  // 2x, the busiest
+
+    std::vector<std::pair<juce::int64, juce::MidiMessage>> keys { { 7200, juce::MidiMessage::noteOn (1, 48, (juce::uint8) 100) } };
+    if (generator.blackKeys)
+        for (const double beat : { 1.1, 3.9, 6.6 })
+        {
+            keys.push_back ({ (juce::int64) (beat * samplesPerBeat), juce::MidiMessage::noteOn (1, 61, (juce::uint8) 90) });
+            keys.push_back ({ (juce::int64) ((beat + 1.4) * samplesPerBeat), juce::MidiMessage::noteOff (1, 61) });
+        }
+
+    juce::AudioBuffer<float> audio (2, blockSize);
+    juce::MidiBuffer midi;
+
+    for (juce::int64 start = 0; start < (juce::int64) (10 * samplesPerBeat); start += blockSize)
+    {
+        midi.clear();
+        for (const auto& [time, message] : keys)
+            if (time >= start && time < start + blockSize)
+                midi.addEvent (message, (int) (time - start));
+
+        audio.clear();
+        plugin->processBlock (audio, midi);
+        head.moveOn (blockSize, rate);
+
+        for (const auto metadata : midi)
+            if (metadata.getMessage().isNoteOnOrOff())
+                notes.push_back (juce::String (start + metadata.samplePosition) + ": " + metadata.getMessage().getDescription());
+    }
+
+    plugin->releaseResources();
+    return notes;
+}
+} // namespace
+
+// A host that rounds its song position made the generated notes land a few samples
+// off the beat, to and fro from block to block.
+TEST (HostedSongPosition, RoundedPositionPlacesEveryGeneratedNoteOnTheSampleOfAnExactOne)
+{
+    const HostedGenerator generators[] = {
+        { "arpeggiator", "Arp On", false },
+        { "sequencer", "Sequencer On", false },
+        { "orbit", "Orbit On", false },
+        { "phrases", nullptr, true },
+    };
+
+    for (const auto& generator : generators)
+    {
+        SCOPED_TRACE (generator.what);
+        juce::String error;
+        const auto exact = playHostedSong (generator, false, error);
+        ASSERT_TRUE (error.isEmpty()) << describeError (error);
+        const auto rounded = playHostedSong (generator, true, error);
+        ASSERT_TRUE (error.isEmpty()) << describeError (error);
+
+        EXPECT_GT (exact.size(), 20u);
+
+        size_t i = 0;
+        while (i < rounded.size() && i < exact.size() && rounded[i] == exact[i])
+            ++i;
+        EXPECT_TRUE (i == rounded.size() && i == exact.size())
+            << "note event " << i << ": " << (i < rounded.size() ? rounded[i] : "none") << " instead of "
+            << (i < exact.size() ? exact[i] : "none");
+    }
 }
