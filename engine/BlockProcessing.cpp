@@ -436,17 +436,22 @@ void MirrowenAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 
     copyAllEvents (midiMessages, midiIn);
 
-    // The editor's queued events go in at sample 0, right behind the host's events up to there.
-    int editorFirst = 0;
-    for (const auto metadata : midiIn)
-    {
-        if (metadata.samplePosition > 0)
-            break;
-        ++editorFirst;
-    }
-
     editorInputEvents = 0;
     drainUiEvents();
+
+    // The editor's queued events went in at sample 0, right behind the host's events up
+    // to there; counted only in the rare block that has any.
+    int editorFirst = 0;
+    if (editorInputEvents > 0)
+    {
+        for (const auto metadata : midiIn)
+        {
+            if (metadata.samplePosition > 0)
+                break;
+            ++editorFirst;
+        }
+        editorFirst -= editorInputEvents;
+    }
     const int editorEnd = editorFirst + editorInputEvents;
 
     applyArpStopRules();
