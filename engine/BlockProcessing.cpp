@@ -360,10 +360,8 @@ void MirrowenAudioProcessor::routeNoteOff (int note, int channel, int offset, bo
         return;
     }
 
-    if (fromHost)
-        passHostNoteOff (channel, note, offset);
-    else
-        sendNoteOff (midiOut, channel, note, offset);
+    // Unmatched: the host's own note-off still goes on, the engine's only where a note sounds.
+    requestNoteOff (midiOut, channel, note, offset, fromHost);
 }
 
 void MirrowenAudioProcessor::routeEvent (const juce::uint8* data, int numBytes, int offset, bool fromHost)

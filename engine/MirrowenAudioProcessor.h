@@ -385,8 +385,7 @@ public:
     // without the search MidiBuffer::addEvent makes from the start for every event.
     void addOutputEvent (juce::MidiBuffer& target, const juce::uint8* bytes, int numBytes, int pos);
     void writeNoteOff (juce::MidiBuffer& target, int channel, int note, int pos);
-    // A note-off of the host's that no held chord or key of the engine's took.
-    void passHostNoteOff (int channel, int note, int pos);
+    // fromHost: the host's own note-off, written even where no count holds the note.
     void requestNoteOff (juce::MidiBuffer& target, int channel, int note, int pos, bool fromHost);
     void requestNote (juce::MidiBuffer& target, const NoteRequest& request);
     void settleNotes (int upTo);

@@ -73,11 +73,6 @@ void MirrowenAudioProcessor::sendNoteOff (juce::MidiBuffer& target, int channel,
     requestNoteOff (target, channel, note, pos, false);
 }
 
-void MirrowenAudioProcessor::passHostNoteOff (int channel, int note, int pos)
-{
-    requestNoteOff (midiOut, channel, note, pos, true);
-}
-
 void MirrowenAudioProcessor::requestNoteOff (juce::MidiBuffer& target, int channel, int note, int pos, bool fromHost)
 {
     if (note < 0 || note > 127)
