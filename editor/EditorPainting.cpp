@@ -137,12 +137,11 @@ void MirrowenAudioProcessorEditor::layOutLiveTextRows()
                   juce::Justification::centredLeft, Palette::textMid };
 
     // Set against the right end, the line shows the same pixels in any box that holds it whole.
-    statusRow = fittedStatusRow (liveStatusArea.withLeft (melodyArea.getX() + melodyRoom + textGap));
+    statusRow = fittedStatusRow (status, liveStatusArea.withLeft (melodyArea.getX() + melodyRoom + textGap));
 }
 
-MirrowenAudioProcessorEditor::TextRow MirrowenAudioProcessorEditor::fittedStatusRow (juce::Rectangle<float> area) const
+MirrowenAudioProcessorEditor::TextRow MirrowenAudioProcessorEditor::fittedStatusRow (const juce::String& text, juce::Rectangle<float> area) const
 {
-    const auto text = getStatusText();
     return { text, fontToFitWidth (statusFont(), text, area.getWidth(), smallestStatusHeight()), area,
              juce::Justification::centredRight, isToastShowing() ? Palette::gold : Palette::pink };
 }
@@ -286,7 +285,7 @@ void MirrowenAudioProcessorEditor::refreshStatusOverChildren()
     if (! area.isEmpty())
         repaint (canvasToWindow (area.expanded (2.0f)));
 
-    overChildrenStatus = area.isEmpty() ? TextRow() : fittedStatusRow (area);
+    overChildrenStatus = area.isEmpty() ? TextRow() : fittedStatusRow (text, area);
 }
 
 void MirrowenAudioProcessorEditor::paintDropOverlay (juce::Graphics& g)

@@ -242,7 +242,7 @@ private:
     void paintBackdrop (juce::Graphics& g);
     void paintBackdropAfresh (juce::Graphics& g);
     void layOutLiveTextRows();
-    TextRow fittedStatusRow (juce::Rectangle<float> area) const;
+    TextRow fittedStatusRow (const juce::String& text, juce::Rectangle<float> area) const;
     juce::Rectangle<float> statusAreaOverChildren() const;
     juce::Rectangle<float> orbitStatusArea() const;
     void refreshStatusOverChildren();
