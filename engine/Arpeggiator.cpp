@@ -170,6 +170,12 @@ void MirrowenAudioProcessor::applyArpStopRules()
         // The host jumped back by more than half a step: play those steps again.
         arp.lastStep = noStep;
     }
+    else if (const auto k = passedGridStep (arp.lastStep, block.arpStepBeats, block.ppqPosition); k != noStep)
+    {
+        if (block.arpOn && arp.active && arp.count > 0)
+            arpStep (0);
+        arp.lastStep = k;
+    }
 }
 
 void MirrowenAudioProcessor::runArpSteps (int target)

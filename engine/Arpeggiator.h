@@ -72,6 +72,18 @@ int playFreeRunningSteps (int cursor, int target, int stepSamples, int elapsed, 
     return stepSamples + target - pos;
 }
 
+// The step due after lastStep when the block starts inside it: a song position that
+// moved on by a hair more than the samples played passed over its start. It plays late,
+// at the block's first sample, rather than never; noStep when there is none.
+inline std::int64_t passedGridStep (std::int64_t lastStep, double stepBeats, double ppq)
+{
+    if (lastStep == noStep)
+        return noStep;
+
+    const auto k = gridStepAt (ppq, stepBeats);
+    return k == lastStep + 1 && (double) k * stepBeats < ppq - 1e-9 ? k : noStep;
+}
+
 // True when the host has jumped back by more than half a step behind lastStep.
 inline bool gridJumpedBack (std::int64_t lastStep, double stepBeats, double ppq)
 {

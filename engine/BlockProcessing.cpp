@@ -242,12 +242,18 @@ void MirrowenAudioProcessor::readTransport()
     b.playingOnGrid = ! b.transportStopped && b.isPlaying && b.ppqValid;
     b.samplesPerBeat = 60.0 / bpm.load() * sampleRate;
 
-    // Every generator takes the block's beat from here. A block without a usable
-    // position leaves the count where it is: the next position is checked against it.
+    // Every generator takes the block's beat and its rate from here. A block without a
+    // usable position leaves the count running: the next position is checked against it.
     if (b.playingOnGrid)
-        b.ppqPosition = songClock.follow (b.ppqPosition, blockStart, b.samplesPerBeat);
+    {
+        const auto counted = songClock.follow (b.ppqPosition, b.samplesPerBeat, blockStart, blockNumSamples, sampleRate);
+        b.ppqPosition = counted.ppq;
+        b.samplesPerBeat = counted.samplesPerBeat;
+    }
     else if (! b.isPlaying)
+    {
         songClock.stop();
+    }
 }
 
 //==============================================================================

@@ -9,6 +9,11 @@ namespace
 constexpr double fireTolerance = 1.0e-9;
 constexpr int maxFiresPerPlanet = 8;
 
+// The largest gap or overlap, in beats, between one block's end and the next block's
+// start that is still the same run of the song rather than a locate or a loop: half the
+// shortest ring period at the fastest rate.
+constexpr double maxOrbitSeam = 1.0 / 16.0;
+
 // Candidates before the first kept time come only from rounding, so a few spare
 // turns are plenty; the bound also keeps a huge host position (where k + 1 == k in
 // doubles) from spinning forever.
@@ -102,9 +107,16 @@ void MirrowenAudioProcessor::runOrbit (int numSamples)
     const double rate = block.orbitRateFactor;
     const double tempo = bpm.load (std::memory_order_relaxed);
 
-    const double delta = frozen ? 0.0 : numSamples / sampleRate * tempo / 60.0 * rate;
-    const double start = (! frozen && block.isPlaying && block.ppqValid) ? block.ppqPosition * rate : orbitTime;
+    // On the host's grid the orbit clock is the song count at the count's rate.
+    const bool onGrid = ! frozen && block.isPlaying && block.ppqValid;
+    const double samplesPerBeat = onGrid ? block.samplesPerBeat : 60.0 / tempo * sampleRate;
+    const double delta = frozen ? 0.0 : numSamples / samplesPerBeat * rate;
+    const double start = onGrid ? block.ppqPosition * rate : orbitTime;
     const double end = start + delta;
+
+    // Where the song position moved on by a hair more or less than the last block played,
+    // fires go on from where that block ended: none passed over, none struck twice.
+    const double firstFire = onGrid && std::abs (start - orbitTime) <= maxOrbitSeam * rate ? orbitTime : start;
 
     if (! frozen)
         orbitTime = end;
@@ -113,7 +125,7 @@ void MirrowenAudioProcessor::runOrbit (int numSamples)
 
     const bool fires = block.orbitOn && ! frozen
                        && (! block.hostSynced || block.isPlaying || heldChordCount > 0);
-    if (! fires || ! (start < end))
+    if (! fires || ! (firstFire < end))
         return;
 
     const int key = block.settings.key;
@@ -141,7 +153,7 @@ void MirrowenAudioProcessor::runOrbit (int numSamples)
                                        truncClamped (juce::jmin (1.0, 0.6 * period) / rate * 60.0 / tempo * sampleRate, 0,
                                                      maxSampleCount));
 
-        double k = std::ceil (start / period + phase - fireTolerance);
+        double k = std::ceil (firstFire / period + phase - fireTolerance);
         int kept = 0;
 
         for (int candidate = 0; candidate < maxFireCandidates && kept < maxFiresPerPlanet; ++candidate, k += 1.0)
@@ -149,7 +161,7 @@ void MirrowenAudioProcessor::runOrbit (int numSamples)
             const double t = (k - phase) * period;
             if (t >= end - fireTolerance)
                 break;
-            if (t < start - fireTolerance)
+            if (t < firstFire - fireTolerance)
                 continue;
 
             ++kept;
@@ -167,7 +179,8 @@ void MirrowenAudioProcessor::runOrbit (int numSamples)
             if (orbitNoteOffCount >= maxOrbitNoteOffs)
                 continue;
 
-            const int offset = truncClamped ((t - start) / rate * 60.0 / tempo * sampleRate, 0, lastOffset);
+            // Rounded, as the grid steps are: a time a hair under a whole sample is that sample.
+            const int offset = truncClamped (std::nearbyint ((t - start) / rate * samplesPerBeat), 0, lastOffset);
             orbitNoteOffs[orbitNoteOffCount++] = { (int) note, 1, blockStart + offset + length };
 
             const int v = juce::jlimit (1, 127, (int) (velocity * 127.0f));

@@ -6,24 +6,23 @@
 
 // The song position every generator reads while the host plays.
 //
-// Hosts round the position they report: one we know hands out whole 1/1920 beats, 12.5
-// samples at 120 bpm and 48 kHz, so taking it afresh each block moved generated notes a
-// few samples to and fro around the beat. While the host's position stays where the
-// samples played since the last position taken put it, the engine goes on counting its
-// own beats from there, sample-exact; a position further off is a locate, a loop or a
-// restart, and is taken as the host reports it.
+// The engine counts its own beats, sample by sample, and that count is locked to the
+// host's position: the position is the truth, the tempo field a hint. Taking the
+// host's position afresh each block moved generated notes to and fro wherever the host
+// rounds it; trusting the count alone kept every difference that built up. So each
+// block compares the two and steers the count's rate, never its position, so the count
+// runs on without a gap and no grid step can be passed over or struck twice. A
+// difference larger than a real host's rounding is a locate, a loop or a restart, and
+// is taken in its block.
 //
-// How far off still counts as "where we expected", in beats:
+// How far off is still "the host's rounding", in beats:
 // - 1/240 beat: twice the worst error of positions truncated to whole 1/480 beats (so
-//   four times that of 1/960, eight times that of 1/1920), and far above the jitter of
-//   positions the host sums up in doubles. About 2 ms at 120 bpm (100 samples at 48 kHz,
-//   400 at 192 kHz): no locate a player makes is that small, and one that is changes
-//   nothing audible. 1/30 of the shortest step (1/32 note), so no step is lost or doubled.
+//   four times that of 1/960, eight times that of 1/1920). About 2 ms at 120 bpm (100
+//   samples at 48 kHz): no locate a player makes is that small.
 // - Positions passed through single precision lose detail as the song goes on: up to one
 //   unit in the last place, 2^-23 of the position. Twice that is allowed, which passes
 //   1/240 beat after some two and a half hours at 120 bpm.
-// - Never more than 1/64 beat, an eighth of the shortest step, whatever the position;
-//   that still covers single precision for the first day and a half at 120 bpm.
+// - Never more than 1/64 beat, an eighth of the shortest step, whatever the position.
 // The tolerance is in beats, as the rounding is, so it holds at every sample rate.
 constexpr double songPositionTickTolerance = 1.0 / 240.0;
 constexpr double songPositionRelativeTolerance = 1.0 / (1 << 22);
@@ -34,38 +33,221 @@ inline double songPositionTolerance (double ppq)
     return std::min (songPositionMaxTolerance, std::max (songPositionTickTolerance, songPositionRelativeTolerance * std::abs (ppq)));
 }
 
+// The coarsest grid of 2^k x {1, 3, 5, 15} steps per beat that holds the position (how
+// hosts round: 480, 960 or 1920 ticks per beat, or binary fractions when a position
+// went through single precision), 0 for none finer than 2^-24 of its scale, and a
+// negative value for 0, which lies on every grid.
+inline double coarsestGridHolding (double ppq)
+{
+    if (ppq == 0.0)
+        return -1.0;
+
+    const double magnitude = std::abs (ppq);
+    double best = 0.0;
+
+    for (const double factor : { 1.0, 3.0, 5.0, 15.0 })
+    {
+        // As many binary places as a double holds exactly for this position.
+        int places = 24;
+        while (places > 0 && magnitude * factor * std::ldexp (1.0, places) > 4.0e15)
+            --places;
+
+        const double ticks = ppq * factor * std::ldexp (1.0, places);
+        const double whole = std::nearbyint (ticks);
+        if (std::abs (ticks - whole) > 1.0e-6)
+            continue;
+
+        auto n = (std::uint64_t) std::abs (whole);
+        int zeros = 0;
+        while (zeros < places && (n & 1u) == 0)
+        {
+            n >>= 1;
+            ++zeros;
+        }
+
+        best = std::max (best, std::ldexp (1.0, zeros - places) / factor);
+    }
+
+    return best;
+}
+
 class SongClock
 {
 public:
-    // The position to use for a block that starts at sample blockStart (of the engine's
-    // running count), the host reporting hostPpq. A tempo change moves the clock on at
-    // the new tempo from where the old one brought it.
-    double follow (double hostPpq, std::int64_t blockStart, double samplesPerBeat)
+    struct Block
     {
-        if (running)
-        {
-            const double expected = anchorPpq + (double) (blockStart - anchorSample) / anchorSamplesPerBeat;
+        double ppq;             // the count at the block's first sample
+        double samplesPerBeat;  // the count's rate through the block
+        bool tookHostPosition;  // a locate, loop or start: the count jumped
+    };
 
-            if (std::abs (hostPpq - expected) <= songPositionTolerance (expected))
-            {
-                if (samplesPerBeat != anchorSamplesPerBeat)
-                    anchor (expected, blockStart, samplesPerBeat);
+    // The beat for a block of numSamples starting at sample blockStart of the engine's
+    // running count, the host reporting hostPpq and a tempo of hostSamplesPerBeat.
+    Block follow (double hostPpq, double hostSamplesPerBeat, std::int64_t blockStart, int numSamples, double sampleRate)
+    {
+        const double hint = sampleRate / hostSamplesPerBeat;  // beats per second
 
-                return expected;
-            }
-        }
+        if (! running)
+            return take (hostPpq, hostSamplesPerBeat, blockStart, hint);
 
-        anchor (hostPpq, blockStart, samplesPerBeat);
-        running = true;
-        return hostPpq;
+        const double count = countAt (blockStart);
+        const double error = hostPpq - count;
+        if (! (std::abs (error) <= songPositionTolerance (count)))
+            return take (hostPpq, hostSamplesPerBeat, blockStart, hint);
+
+        noteHostGrid (hostPpq);
+        remember (error);
+
+        const double sinceLast = (double) (blockStart - lastReportSample) / sampleRate;
+        const double ahead = (double) numSamples / sampleRate;
+        lastReportSample = blockStart;
+
+        const double feedForward = followHint (hint, ahead, sinceLast);
+        const double correction = quantum() > 0.0 ? errorBeyondRounding()
+                                  : std::abs (error) > summingNoise (count) ? error : 0.0;
+
+        // Third order: the count follows a steady offset, a rate the tempo field does
+        // not tell and a steady ramp of the rate with no lasting error.
+        const double w = bandwidth (sinceLast);
+        acceleration += w * w * w * correction * sinceLast;
+        rateOffset += acceleration * sinceLast + 3.0 * w * w * correction * sinceLast;
+
+        const double steer = 3.0 * w * correction;
+        double rate = hintRate + feedForward + rateOffset + acceleration * ahead * 0.5 + steer;
+        rate = std::clamp (rate, hintRate * 0.25, hintRate * 4.0);
+        steered += steer * ahead;
+
+        const double samplesPerBeat = sampleRate / rate;
+        if (samplesPerBeat != anchorSamplesPerBeat)
+            anchor (count, blockStart, samplesPerBeat);
+
+        return { count, samplesPerBeat, false };
     }
 
     // The host stopped: its next position starts the count afresh.
     void stop() { running = false; }
 
 private:
-    // Counted from one position rather than summed block by block, so that no rounding
-    // builds up over a long song.
+    // Bandwidth of the lock, in radians per second. 12 for a host that reports its
+    // position exactly: a ramp reported with its start tempo only stays within a few
+    // samples of the host's grid. Behind a host's rounding each position is worth less,
+    // so the lock listens over as many samples as it would in 1024-sample blocks at
+    // 6 rad/s (about 1 Hz), averaging the rounding out. And never so wide for the block
+    // length that the loop could overshoot.
+    static constexpr double exactBandwidth = 12.0;
+    static constexpr double roundedBandwidthSeconds = 6.0 * 1024.0 / 48000.0;
+    static constexpr double maxBandwidthTimesInterval = 0.3;
+
+    double bandwidth (double interval) const
+    {
+        const double t = std::max (interval, 1.0e-6);
+        const double w = quantum() > 0.0 ? std::min (exactBandwidth, roundedBandwidthSeconds / t) : exactBandwidth;
+        return std::min (w, maxBandwidthTimesInterval / t);
+    }
+
+    // A host that sums its position in doubles is off by a few units in the last place;
+    // steering by that would move a step that falls on a half sample to the other one.
+    static double summingNoise (double ppq) { return 1.0e-9 + 1.0e-12 * std::abs (ppq); }
+
+    // No host rounds coarser than this; positions that have all sat on a coarser grid so
+    // far (a few blocks after a start, or a host whose blocks are whole fractions of a
+    // beat) count as rounded this far, so a run of them cannot hide a real difference.
+    static constexpr double maxHostGrid = 1.0 / 480.0;
+
+    double quantum() const
+    {
+        const double cap = std::min (songPositionMaxTolerance, std::max (maxHostGrid, songPositionRelativeTolerance * std::abs (anchorPpq)));
+        return hostGrid > 0.0 ? std::min (hostGrid, cap) : 0.0;
+    }
+
+    void noteHostGrid (double ppq)
+    {
+        const double grid = coarsestGridHolding (ppq);
+        if (grid >= 0.0)
+            hostGrid = hostGrid < 0.0 ? grid : std::min (hostGrid, grid);
+    }
+
+    // The tempo field moved. Where the position had already shown the new tempo (a host
+    // that reports a ramp's start tempo, then the end tempo once it is over), the count
+    // keeps its rate; otherwise the rate moves with the field. A field that moves the
+    // same way block after block is a ramp reported at each block's start: the block
+    // plays at the tempo of its middle.
+    double followHint (double hint, double ahead, double sinceLast)
+    {
+        double feedForward = 0.0;
+
+        if (hint != hintRate)
+        {
+            const double change = hint - hintRate;
+            if (std::abs (rateOffset - change) < 0.5 * std::abs (rateOffset))
+            {
+                rateOffset -= change;
+                acceleration = 0.0;
+            }
+
+            if (change * lastHintChange > 0.0 && std::abs (change - lastHintChange) < 0.5 * std::abs (lastHintChange) && sinceLast > 0.0)
+                feedForward = 0.5 * change * ahead / sinceLast;
+
+            lastHintChange = change;
+            hintRate = hint;
+        }
+        else
+        {
+            lastHintChange = 0.0;
+        }
+
+        return feedForward;
+    }
+
+    // Behind a host that rounds, each of its last positions stands for the interval its
+    // rounding leaves. While the count lies inside all of them nothing is corrected, so
+    // at a steady tempo a rounded position plays the very samples an exact one does;
+    // otherwise the count is steered to the middle of the offsets that fit them all.
+    static constexpr int recentReports = 4;
+
+    double errorBeyondRounding() const
+    {
+        double highest = -1.0e300, lowest = 1.0e300;
+        for (int i = 0; i < recentCount; ++i)
+        {
+            const double e = recentErrors[i] - steered;
+            highest = std::max (highest, e);
+            lowest = std::min (lowest, e);
+        }
+
+        const double half = 0.5 * quantum();
+        if (highest - half <= 0.0 && lowest + half >= 0.0)
+            return 0.0;
+
+        return highest - lowest <= 2.0 * half ? 0.5 * (highest - half + lowest + half) : 0.5 * (highest + lowest);
+    }
+
+    // Errors are kept against the steering since, so that older ones still tell where
+    // the count stands now.
+    void remember (double error)
+    {
+        recentErrors[nextRecent] = error + steered;
+        nextRecent = (nextRecent + 1) % recentReports;
+        recentCount = std::min (recentCount + 1, recentReports);
+    }
+
+    Block take (double hostPpq, double hostSamplesPerBeat, std::int64_t blockStart, double hint)
+    {
+        running = true;
+        anchor (hostPpq, blockStart, hostSamplesPerBeat);
+        lastReportSample = blockStart;
+        hintRate = hint;
+        lastHintChange = 0.0;
+        rateOffset = acceleration = steered = 0.0;
+        recentCount = nextRecent = 0;
+        hostGrid = -1.0;
+        noteHostGrid (hostPpq);
+        remember (0.0);
+        return { hostPpq, hostSamplesPerBeat, true };
+    }
+
+    // Counted from one anchor while the rate holds, so no rounding builds up over a
+    // long song.
     void anchor (double ppq, std::int64_t sample, double samplesPerBeat)
     {
         anchorPpq = ppq;
@@ -73,8 +255,22 @@ private:
         anchorSamplesPerBeat = samplesPerBeat;
     }
 
+    double countAt (std::int64_t sample) const { return anchorPpq + (double) (sample - anchorSample) / anchorSamplesPerBeat; }
+
     bool running = false;
     double anchorPpq = 0.0;
     std::int64_t anchorSample = 0;
     double anchorSamplesPerBeat = 1.0;
+
+    std::int64_t lastReportSample = 0;
+    double hintRate = 0.0;        // the tempo field, beats per second
+    double lastHintChange = 0.0;  // its change at the last block
+    double rateOffset = 0.0;      // what the position moves faster than the field, beats per second
+    double acceleration = 0.0;    // beats per second squared
+    double steered = 0.0;         // beats the count has been steered by since the last jump
+
+    double hostGrid = -1.0;  // the finest grid the host's positions lie on, 0 for none, -1 unknown
+    double recentErrors[recentReports] {};
+    int recentCount = 0;
+    int nextRecent = 0;
 };

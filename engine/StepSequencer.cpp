@@ -113,6 +113,12 @@ void MirrowenAudioProcessor::applySeqStopRules()
     {
         seq.lastStep = noStep;
     }
+    else if (const auto k = passedGridStep (seq.lastStep, block.seqStepBeats, block.ppqPosition); k != noStep)
+    {
+        if (block.seqOn && seq.active && seq.count > 0)
+            seqStep (wrapStep (k), 0);
+        seq.lastStep = k;
+    }
 }
 
 void MirrowenAudioProcessor::runSeqSteps (int target)

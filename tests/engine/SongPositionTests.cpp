@@ -53,6 +53,9 @@ struct Song
     double bpm;
     double start;  // song position at the first block
     Report report;
+    // Positions always rounded one way lie up to a tick behind the song; the count
+    // follows the host's positions and so may settle up to that far from the song.
+    double oneWayTick = 0.0;
 };
 
 // A song of eleven beats: a chord key held from beat 0.3 (with black keys over it for
@@ -100,6 +103,20 @@ Events playSong (const Generator& generator, const Song& song, bool rounded)
     return h.all;
 }
 
+// Triads arpeggiated in 1/16 steps while the host plays at 120 bpm from beat 0, its
+// position moving on with every block.
+ScriptedPlayHead& arpeggiateAt120 (ProcessorHarness& h)
+{
+    useTriads (h);
+    h.setParam ("arpOn", 1);
+    h.setParam ("arpRate", 1);
+    auto& head = h.usePlayHead();
+    head.bpm = 120.0;
+    head.ppq = 0.0;
+    head.playing = true;
+    return head;
+}
+
 // Reports the first event that differs, if any.
 void expectSameEvents (const Events& got, const Events& expected)
 {
@@ -116,6 +133,17 @@ void expectSameEvents (const Events& got, const Events& expected)
 void expectOnTheNearestSample (const OutEvent& e, double ideal)
 {
     EXPECT_LE (std::abs ((double) e.time - ideal), 0.5 + 1.0e-6) << describe (e) << ", ideal " << ideal;
+}
+
+// The same events, each within `samples` of its time in the other run.
+void expectEventsWithin (const Events& got, const Events& expected, double samples)
+{
+    ASSERT_EQ (got.size(), expected.size());
+    for (size_t i = 0; i < got.size(); ++i)
+    {
+        EXPECT_EQ (got[i].message.getDescription(), expected[i].message.getDescription()) << i;
+        EXPECT_LE (std::abs ((double) (got[i].time - expected[i].time)), samples) << describe (got[i]) << " against " << describe (expected[i]);
+    }
 }
 
 // Each step note from the key to the tempo change sits on the sample its beat falls on.
@@ -136,10 +164,10 @@ TEST (SongPosition, RoundedHostPositionPlacesEveryGeneratedNoteOnTheSampleOfAnEx
 {
     const Song songs[] = {
         { "48 kHz, 1024-sample blocks, to the nearest 1/1920 beat", 48000.0, 1024, 120.0, 0.0, toNearest1920th },
-        { "48 kHz, 2048-sample blocks, down to 1/1920 beat", 48000.0, 2048, 120.0, 0.0, down1920th },
+        { "48 kHz, 2048-sample blocks, down to 1/1920 beat", 48000.0, 2048, 120.0, 0.0, down1920th, 1.0 / 1920.0 },
         { "44.1 kHz, 1024-sample blocks, to the nearest 1/1920 beat", 44100.0, 1024, 120.0, 16.0, toNearest1920th },
         { "96 kHz, 1024-sample blocks at 97 bpm, to the nearest 1/960 beat", 96000.0, 1024, 97.0, 0.0, toNearest960th },
-        { "192 kHz, 2048-sample blocks at 140 bpm, down to 1/1920 beat", 192000.0, 2048, 140.0, 4.0, down1920th },
+        { "192 kHz, 2048-sample blocks at 140 bpm, down to 1/1920 beat", 192000.0, 2048, 140.0, 4.0, down1920th, 1.0 / 1920.0 },
         { "48 kHz, 1024-sample blocks, single precision after twenty hours", 48000.0, 1024, 120.0, 144000.0, singlePrecision },
     };
 
@@ -150,8 +178,14 @@ TEST (SongPosition, RoundedHostPositionPlacesEveryGeneratedNoteOnTheSampleOfAnEx
             const auto exact = playSong (generator, song, false);
             const auto rounded = playSong (generator, song, true);
             EXPECT_GE (noteOns (exact).size(), 12u);
-            expectSameEvents (rounded, exact);
 
+            if (song.oneWayTick > 0.0)
+            {
+                expectEventsWithin (rounded, exact, song.oneWayTick * 60.0 / song.bpm * song.sampleRate + 1.0);
+                continue;
+            }
+
+            expectSameEvents (rounded, exact);
             if (generator.stepBeats > 0.0)
                 expectStepsOnTheGrid (rounded, song, generator.stepBeats);
         }
@@ -192,13 +226,7 @@ TEST (SongPosition, LoopsLocatesAndRestartsAreTakenInTheBlockTheyHappenAndRoundi
     {
         SCOPED_TRACE (jump.what);
         ProcessorHarness h (48000.0, 1024, juce::AudioProcessor::wrapperType_VST3);
-        useTriads (h);
-        h.setParam ("arpOn", 1);
-        h.setParam ("arpRate", 1);
-        auto& head = h.usePlayHead();
-        head.bpm = 120.0;
-        head.ppq = 0.0;
-        head.playing = true;
+        auto& head = arpeggiateAt120 (h);
 
         h.noteOn (1000, 48);
         h.processBlocks (37);
@@ -218,7 +246,6 @@ TEST (SongPosition, LoopsLocatesAndRestartsAreTakenInTheBlockTheyHappenAndRoundi
         const auto blockStart = h.now();
         h.processBlock();
 
-        const double position = jump.taken ? reported : expected;
         if (jump.taken)
             EXPECT_EQ (h->block.ppqPosition, reported);
         else
@@ -228,18 +255,257 @@ TEST (SongPosition, LoopsLocatesAndRestartsAreTakenInTheBlockTheyHappenAndRoundi
         if (jump.before == Before::bypasses)
             continue;
 
-        // From there the steps follow the grid of that position at the block's tempo.
+        // A jump's steps follow the grid of the new position at once. Where the song goes
+        // on, the count plays on and is drawn to the host's grid, which carries on from
+        // the report: no step lost or struck twice on the way, on that grid within two
+        // samples a beat later.
         const double samplesPerBeat = 60.0 / jump.bpm * 48000.0;
-        const auto end = blockStart + (std::int64_t) (1.5 * samplesPerBeat);
+        const auto end = blockStart + (std::int64_t) (3.0 * samplesPerBeat);
         h.processUntil (end);
 
         const auto steps = noteOns (between (h.all, blockStart, end));
-        ASSERT_GE (steps.size(), 5u) << describe (h.all);
-        auto k = std::ceil (position / stepBeats - 1.0e-9);
+        ASSERT_GE (steps.size(), 11u) << describe (h.all);
+        auto k = std::ceil ((jump.taken ? reported : expected) / stepBeats - 1.0e-9);
         for (const auto& step : steps)
         {
-            expectOnTheNearestSample (step, (double) blockStart + (k * stepBeats - position) * samplesPerBeat);
+            const double ideal = (double) blockStart + (k * stepBeats - reported) * samplesPerBeat;
+            if (jump.taken)
+                expectOnTheNearestSample (step, ideal);
+            else if (step.time >= blockStart + (std::int64_t) samplesPerBeat)
+                EXPECT_LE (std::abs ((double) step.time - ideal), 2.0) << describe (step) << ", ideal " << ideal;
+            else
+                EXPECT_LE (std::abs ((double) step.time - ideal), 0.3 * stepBeats * samplesPerBeat) << describe (step);
             k += 1.0;
         }
     }
+}
+
+namespace
+{
+// A host that knows its exact tempo map: the song position at any second, and the tempo
+// it writes in the field at the start of a block.
+struct HostSong
+{
+    const char* what;
+    double seconds;                   // how long the song plays
+    double (*position) (double time);  // the song's true beat
+    double (*tempoField) (double time);
+    double checkFrom, checkTo;        // seconds: where the notes must sit on the grid
+    double exactSamples, roundedSamples;
+    int blockSize = 0;                // 0: each of the table's block sizes
+    double locateAt = -1.0;           // a locate at that second: the position jumps there
+    // Behind rounded positions in 1024-sample blocks, where it is looser. Each position
+    // is then 12 samples wide and comes only every 21 ms, so a ramp that starts unannounced
+    // shows only once it has moved the song that far.
+    double roundedLongBlockSamples = 0.0;
+};
+
+// 100 to 160 bpm over 32 beats, from second 4.
+constexpr double rampStart = 4.0, rampSeconds = 32.0 / (130.0 / 60.0), rampEnd = rampStart + rampSeconds;
+
+double rampTempo (double t) { return 100.0 + 60.0 * std::clamp ((t - rampStart) / rampSeconds, 0.0, 1.0); }
+double rampPosition (double t)
+{
+    const double before = std::min (t, rampStart), during = std::clamp (t - rampStart, 0.0, rampSeconds);
+    return (100.0 * before + 0.5 * (100.0 + rampTempo (t)) * during + 160.0 * std::max (0.0, t - rampEnd)) / 60.0;
+}
+
+// 120 bpm, 117 from 0.3 of the way into the block that starts at 4 s (1024 samples at 48 kHz).
+constexpr double tempoStepAt = 4.0 + 0.3 * 1024.0 / 48000.0;
+
+const HostSong hostSongs[] = {
+    { "a ramp with the tempo field following it", rampEnd + 4.0, rampPosition, rampTempo, 0.5, rampEnd + 4.0, 2.0, 3.0, 0, -1.0, 3.5 },
+    { "a ramp reported with its start tempo", rampEnd + 4.0, rampPosition,
+      [] (double t) { return t < rampEnd ? 100.0 : 160.0; }, 0.5, rampEnd + 4.0, 4.0, 8.0, 0, -1.0, 26.0 },
+    { "a tempo step inside a block, reported from the next", 7.0,
+      [] (double t) { return t < tempoStepAt ? 2.0 * t : 2.0 * tempoStepAt + 117.0 / 60.0 * (t - tempoStepAt); },
+      [] (double t) { return t < tempoStepAt ? 120.0 : 117.0; }, 5.0, 6.0, 2.0, 3.0 },
+    { "a locate to an unsnapped position", 7.0, [] (double t) { return t < 4.0 ? 2.0 * t : 20.0012345 + 2.0 * (t - 4.0); },
+      [] (double) { return 120.0; }, 5.0, 6.0, 2.0, 3.0, 0, 4.0 },
+    { "the start position reported again for two 64-sample blocks", 3.0,
+      [] (double t) { return std::max (0.0, 2.0 * (t - 128.0 / 48000.0)); }, [] (double) { return 120.0; }, 1.0, 2.0, 2.0, 3.0, 64 },
+    { "a position running 0.5 % faster than its tempo field", 3.0, [] (double t) { return 2.0 * 1.005 * t; },
+      [] (double) { return 120.0; }, 1.0, 2.0, 2.0, 3.0 },
+    { "a tempo field rounded to 0.01 bpm", 3.0, [] (double t) { return 123.456 / 60.0 * t; }, [] (double) { return 123.46; },
+      1.0, 2.0, 2.0, 3.0 },
+};
+
+struct GridGenerator
+{
+    const char* what;
+    double stepBeats;
+    bool needsKey;
+    void (*enable) (ProcessorHarness&);
+    int note;  // the one note whose note-ons mark the steps
+};
+
+const GridGenerator gridGenerators[] = {
+    { "arpeggiator at 1/16", 0.25, true, [] (ProcessorHarness& h) { h.setParam ("arpOn", 1); h.setParam ("arpRate", 1); }, -1 },
+    { "sequencer at 1/16", 0.25, true,
+      [] (ProcessorHarness& h) { h.setParam ("seqOn", 1); h.setParam ("seqRate", 1); h.setParam ("seqPattern", 7); }, 60 },
+    { "orbit, one planet every half beat", 0.5, false,
+      [] (ProcessorHarness& h)
+      {
+          h.setParam ("orbitOn", 1);
+          h.setParam ("orbitRate", 1);
+          Orbital::Planet planets[8];
+          planets[0] = { true, 0, 1, 0.0f, 0.8f, 0 };
+          h->setPlanets (planets);
+      },
+      -1 },
+};
+
+// The sample at which the song reaches the beat, between two seconds where it is monotonic.
+double sampleOfBeat (const HostSong& song, double beat, double from, double to)
+{
+    for (int i = 0; i < 200; ++i)
+    {
+        const double mid = 0.5 * (from + to);
+        (song.position (mid) < beat ? from : to) = mid;
+    }
+    return 0.5 * (from + to) * 48000.0;
+}
+
+struct GridResult
+{
+    double worst = 0.0;  // samples off the host's grid, in the checked span
+    std::vector<std::int64_t> steps;  // grid step of every note, in order
+};
+
+GridResult playOnHostGrid (const HostSong& song, const GridGenerator& generator, int blockSize, bool rounded)
+{
+    ProcessorHarness h (48000.0, blockSize, juce::AudioProcessor::wrapperType_VST3);
+    useTriads (h);
+    h.setParam ("humanize", 0);
+    generator.enable (h);
+    if (generator.needsKey)
+        h.noteOn (2000, 48);
+
+    auto& head = h.usePlayHead();
+    head.playing = true;
+    head.advance = false;
+
+    while ((double) h.now() < song.seconds * 48000.0)
+    {
+        const double t = (double) h.now() / 48000.0;
+        const double beat = song.position (t);
+        head.ppq = rounded ? toNearest1920th (beat) : beat;
+        head.bpm = song.tempoField (t);
+        h.processBlock();
+    }
+
+    GridResult result;
+    for (const auto& e : noteOns (h.all))
+    {
+        if (e.time <= 2000 || (generator.note >= 0 && e.note() != generator.note))
+            continue;
+
+        const double t = (double) e.time / 48000.0;
+        const auto k = std::llround (song.position (t) / generator.stepBeats);
+        const bool afterLocate = song.locateAt >= 0.0 && t >= song.locateAt;
+        const double ideal = sampleOfBeat (song, (double) k * generator.stepBeats, afterLocate ? song.locateAt : 0.0,
+                                           afterLocate || song.locateAt < 0.0 ? song.seconds : song.locateAt);
+        result.steps.push_back (k);
+        if (t >= song.checkFrom && t < song.checkTo)
+            result.worst = std::max (result.worst, std::abs ((double) e.time - ideal));
+    }
+    return result;
+}
+} // namespace
+
+TEST (SongPosition, CountLeftTheHostsGridWhereverItsTempoMoved)
+{
+    for (const auto& song : hostSongs)
+        for (const auto& generator : gridGenerators)
+            for (const int blockSize : { 256, 1024 })
+                for (const bool rounded : { false, true })
+                {
+                    if (song.blockSize != 0 && blockSize != 1024)
+                        continue;
+                    const int size = song.blockSize != 0 ? song.blockSize : blockSize;
+
+                    SCOPED_TRACE (std::string (song.what) + ", " + generator.what + ", " + std::to_string (size) + "-sample blocks, "
+                                  + (rounded ? "rounded to 1/1920 beat" : "exact"));
+                    const auto result = playOnHostGrid (song, generator, size, rounded);
+                    const double bound = ! rounded ? song.exactSamples
+                                         : size >= 1024 && song.roundedLongBlockSamples > 0.0 ? song.roundedLongBlockSamples
+                                                                                               : song.roundedSamples;
+                    EXPECT_LE (result.worst, bound);
+
+                    // Every step once: none lost, none struck twice (a locate jumps ahead).
+                    ASSERT_GT (result.steps.size(), 8u);
+                    for (size_t i = 1; i < result.steps.size(); ++i)
+                    {
+                        const auto gap = result.steps[i] - result.steps[i - 1];
+                        if (song.locateAt >= 0.0 && gap > 1)
+                            continue;
+                        EXPECT_EQ (gap, 1) << "step " << result.steps[i - 1] << " then " << result.steps[i];
+                    }
+                }
+}
+
+TEST (SongPosition, PlayAgainAfterAStopShorterThanTheToleranceWasCountedOnFromBeforeTheStop)
+{
+    // Stopped for 64 samples, less than the rounding a running song may show: the
+    // position the host plays again from is taken, not the count from before the stop.
+    ProcessorHarness h (48000.0, 1024, juce::AudioProcessor::wrapperType_VST3);
+    auto& head = arpeggiateAt120 (h);
+
+    h.noteOn (1000, 48);
+    h.processBlocks (20);
+
+    const double stoppedAt = *head.ppq;
+    head.playing = false;
+    h.setBlockSize (64);
+    h.processBlock();
+    h.setBlockSize (1024);
+
+    head.playing = true;
+    head.ppq = stoppedAt;
+    const auto restart = h.now();
+    h.processBlock();
+    EXPECT_EQ (h->block.ppqPosition, stoppedAt);
+
+    h.processUntil (restart + 24000);
+    auto k = std::ceil (stoppedAt / 0.25 - 1.0e-9);
+    for (const auto& step : noteOns (between (h.all, restart, restart + 24000)))
+    {
+        expectOnTheNearestSample (step, (double) restart + (k * 0.25 - stoppedAt) * 24000.0);
+        k += 1.0;
+    }
+}
+
+TEST (SongPosition, OrbitFiredOneSampleEarlyOnBeatsOfTheEnginesOwnCount)
+{
+    // A fire time a hair under a whole sample was cut down to the sample before.
+    for (const double rate : { 48000.0, 44100.0 })
+        for (const int blockSize : { 1024, 441 })
+            for (const bool rounded : { false, true })
+            {
+                SCOPED_TRACE (std::to_string (rate) + " Hz, " + std::to_string (blockSize) + (rounded ? ", rounded" : ", exact"));
+                ProcessorHarness h (rate, blockSize, juce::AudioProcessor::wrapperType_VST3);
+                h.setParam ("orbitOn", 1);
+                h.setParam ("orbitRate", 1);
+                h.setParam ("humanize", 0);
+                Orbital::Planet planets[8];
+                planets[0] = { true, 0, 1, 0.0f, 0.8f, 0 };
+                h->setPlanets (planets);
+
+                auto& head = h.usePlayHead();
+                head.playing = true;
+                head.advance = false;
+                head.bpm = 120.0;
+                const double samplesPerBeat = rate / 2.0;
+                while (h.now() < (std::int64_t) (40 * samplesPerBeat))
+                {
+                    const double beat = (double) h.now() / samplesPerBeat;
+                    head.ppq = rounded ? toNearest1920th (beat) : beat;
+                    h.processBlock();
+                }
+
+                const auto fires = noteOns (h.all);
+                ASSERT_GE (fires.size(), 70u);
+                for (const auto& fire : fires)
+                    EXPECT_EQ (std::fmod ((double) fire.time, samplesPerBeat / 2.0), 0.0) << describe (fire);
+            }
 }
