@@ -1,4 +1,5 @@
 #include "tests/engine/GeneratorFixture.h"
+#include "tests/support/HostTempoMap.h"
 
 #include <gtest/gtest.h>
 
@@ -282,54 +283,6 @@ TEST (SongPosition, LoopsLocatesAndRestartsAreTakenInTheBlockTheyHappenAndRoundi
 
 namespace
 {
-// A host that knows its exact tempo map: the song position at any second, and the tempo
-// it writes in the field at the start of a block.
-struct HostSong
-{
-    const char* what;
-    double seconds;                   // how long the song plays
-    double (*position) (double time);  // the song's true beat
-    double (*tempoField) (double time);
-    double checkFrom, checkTo;        // seconds: where the notes must sit on the grid
-    double exactSamples, roundedSamples;
-    int blockSize = 0;                // 0: each of the table's block sizes
-    double locateAt = -1.0;           // a locate at that second: the position jumps there
-    // Behind rounded positions in 1024-sample blocks, where it is looser. Each position
-    // is then 12 samples wide and comes only every 21 ms, so a ramp that starts unannounced
-    // shows only once it has moved the song that far.
-    double roundedLongBlockSamples = 0.0;
-};
-
-// 100 to 160 bpm over 32 beats, from second 4.
-constexpr double rampStart = 4.0, rampSeconds = 32.0 / (130.0 / 60.0), rampEnd = rampStart + rampSeconds;
-
-double rampTempo (double t) { return 100.0 + 60.0 * std::clamp ((t - rampStart) / rampSeconds, 0.0, 1.0); }
-double rampPosition (double t)
-{
-    const double before = std::min (t, rampStart), during = std::clamp (t - rampStart, 0.0, rampSeconds);
-    return (100.0 * before + 0.5 * (100.0 + rampTempo (t)) * during + 160.0 * std::max (0.0, t - rampEnd)) / 60.0;
-}
-
-// 120 bpm, 117 from 0.3 of the way into the block that starts at 4 s (1024 samples at 48 kHz).
-constexpr double tempoStepAt = 4.0 + 0.3 * 1024.0 / 48000.0;
-
-const HostSong hostSongs[] = {
-    { "a ramp with the tempo field following it", rampEnd + 4.0, rampPosition, rampTempo, 0.5, rampEnd + 4.0, 2.0, 3.0, 0, -1.0, 3.5 },
-    { "a ramp reported with its start tempo", rampEnd + 4.0, rampPosition,
-      [] (double t) { return t < rampEnd ? 100.0 : 160.0; }, 0.5, rampEnd + 4.0, 4.0, 8.0, 0, -1.0, 26.0 },
-    { "a tempo step inside a block, reported from the next", 7.0,
-      [] (double t) { return t < tempoStepAt ? 2.0 * t : 2.0 * tempoStepAt + 117.0 / 60.0 * (t - tempoStepAt); },
-      [] (double t) { return t < tempoStepAt ? 120.0 : 117.0; }, 5.0, 6.0, 2.0, 3.0 },
-    { "a locate to an unsnapped position", 7.0, [] (double t) { return t < 4.0 ? 2.0 * t : 20.0012345 + 2.0 * (t - 4.0); },
-      [] (double) { return 120.0; }, 5.0, 6.0, 2.0, 3.0, 0, 4.0 },
-    { "the start position reported again for two 64-sample blocks", 3.0,
-      [] (double t) { return std::max (0.0, 2.0 * (t - 128.0 / 48000.0)); }, [] (double) { return 120.0; }, 1.0, 2.0, 2.0, 3.0, 64 },
-    { "a position running 0.5 % faster than its tempo field", 3.0, [] (double t) { return 2.0 * 1.005 * t; },
-      [] (double) { return 120.0; }, 1.0, 2.0, 2.0, 3.0 },
-    { "a tempo field rounded to 0.01 bpm", 3.0, [] (double t) { return 123.456 / 60.0 * t; }, [] (double) { return 123.46; },
-      1.0, 2.0, 2.0, 3.0 },
-};
-
 struct GridGenerator
 {
     const char* what;
@@ -355,17 +308,6 @@ const GridGenerator gridGenerators[] = {
       -1 },
 };
 
-// The sample at which the song reaches the beat, between two seconds where it is monotonic.
-double sampleOfBeat (const HostSong& song, double beat, double from, double to)
-{
-    for (int i = 0; i < 200; ++i)
-    {
-        const double mid = 0.5 * (from + to);
-        (song.position (mid) < beat ? from : to) = mid;
-    }
-    return 0.5 * (from + to) * 48000.0;
-}
-
 struct GridResult
 {
     double worst = 0.0;  // samples off the host's grid, in the checked span
@@ -374,7 +316,7 @@ struct GridResult
 
 GridResult playOnHostGrid (const HostSong& song, const GridGenerator& generator, int blockSize, bool rounded)
 {
-    ProcessorHarness h (48000.0, blockSize, juce::AudioProcessor::wrapperType_VST3);
+    ProcessorHarness h (hostSongRate, blockSize, juce::AudioProcessor::wrapperType_VST3);
     useTriads (h);
     h.setParam ("humanize", 0);
     generator.enable (h);
@@ -385,9 +327,9 @@ GridResult playOnHostGrid (const HostSong& song, const GridGenerator& generator,
     head.playing = true;
     head.advance = false;
 
-    while ((double) h.now() < song.seconds * 48000.0)
+    while ((double) h.now() < song.seconds * hostSongRate)
     {
-        const double t = (double) h.now() / 48000.0;
+        const double t = (double) h.now() / hostSongRate;
         const double beat = song.position (t);
         head.ppq = rounded ? toNearest1920th (beat) : beat;
         head.bpm = song.tempoField (t);
@@ -400,14 +342,11 @@ GridResult playOnHostGrid (const HostSong& song, const GridGenerator& generator,
         if (e.time <= 2000 || (generator.note >= 0 && e.note() != generator.note))
             continue;
 
-        const double t = (double) e.time / 48000.0;
-        const auto k = std::llround (song.position (t) / generator.stepBeats);
-        const bool afterLocate = song.locateAt >= 0.0 && t >= song.locateAt;
-        const double ideal = sampleOfBeat (song, (double) k * generator.stepBeats, afterLocate ? song.locateAt : 0.0,
-                                           afterLocate || song.locateAt < 0.0 ? song.seconds : song.locateAt);
-        result.steps.push_back (k);
+        const double t = (double) e.time / hostSongRate;
+        const auto place = placeOnGrid (song, generator.stepBeats, e.time);
+        result.steps.push_back (place.step);
         if (t >= song.checkFrom && t < song.checkTo)
-            result.worst = std::max (result.worst, std::abs ((double) e.time - ideal));
+            result.worst = std::max (result.worst, std::abs (place.samplesOff));
     }
     return result;
 }
@@ -432,15 +371,10 @@ TEST (SongPosition, CountLeftTheHostsGridWhereverItsTempoMoved)
                                                                                                : song.roundedSamples;
                     EXPECT_LE (result.worst, bound);
 
-                    // Every step once: none lost, none struck twice (a locate jumps ahead).
                     ASSERT_GT (result.steps.size(), 8u);
-                    for (size_t i = 1; i < result.steps.size(); ++i)
-                    {
-                        const auto gap = result.steps[i] - result.steps[i - 1];
-                        if (song.locateAt >= 0.0 && gap > 1)
-                            continue;
-                        EXPECT_EQ (gap, 1) << "step " << result.steps[i - 1] << " then " << result.steps[i];
-                    }
+                    std::int64_t before = 0, after = 0;
+                    EXPECT_TRUE (everyStepOnce (song, result.steps.data(), result.steps.size(), before, after))
+                        << "step " << before << " then " << after;
                 }
 }
 

@@ -1,6 +1,8 @@
 // What a DAW sees of the built Vellodrin.vst3: the module's factory, the plug-in
 // description from a scan, and an instance driven through JUCE's VST3 hosting.
 
+#include "tests/support/HostTempoMap.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>
 
@@ -601,5 +603,102 @@ TEST (HostedSongPosition, RoundedPositionPlacesEveryGeneratedNoteOnTheSampleOfAn
         EXPECT_TRUE (i == rounded.size() && i == exact.size())
             << "note event " << i << ": " << (i < rounded.size() ? rounded[i] : "none") << " instead of "
             << (i < exact.size() ? exact[i] : "none");
+    }
+}
+
+//==============================================================================
+namespace
+{
+// A host with a tempo map: at each block it reports the song's position (exact or
+// rounded to whole 1/1920 beats) and what its tempo field says.
+class TempoMapPlayHead final : public juce::AudioPlayHead
+{
+public:
+    TempoMapPlayHead (const vtest::HostSong& s, bool roundsPosition) : song (s), rounds (roundsPosition) {}
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        const double t = (double) samples / vtest::hostSongRate;
+        const double ppq = song.position (t);
+        PositionInfo info;
+        info.setTimeInSamples (samples);
+        info.setBpm (song.tempoField (t));
+        info.setIsPlaying (true);
+        info.setPpqPosition (rounds ? std::round (ppq * 1920.0) / 1920.0 : ppq);
+        return info;
+    }
+
+    juce::int64 samples = 0;
+
+private:
+    const vtest::HostSong& song;
+    const bool rounds;
+};
+} // namespace
+
+// Tempo ramps reported with their start tempo and locates to unsnapped positions left
+// the arpeggio off the host's grid for good, and lost steps.
+TEST (HostedSongPosition, ArpeggioStaysOnTheHostsGridThroughAFrozenRampAndAnUnsnappedLocate)
+{
+    struct Case
+    {
+        const vtest::HostSong& song;
+        int blockSize;
+        bool rounded;
+    };
+    const Case cases[] = {
+        { vtest::hostSongs[1], 1024, false },
+        { vtest::hostSongs[1], 256, true },
+        { vtest::hostSongs[3], 1024, false },
+        { vtest::hostSongs[3], 1024, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.song.what) + ", " + juce::String (c.blockSize) + "-sample blocks" + (c.rounded ? ", rounded" : ", exact"));
+        juce::String error;
+        auto plugin = createHostedInstance (error);
+        ASSERT_NE (plugin, nullptr) << describeError (error);
+
+        TempoMapPlayHead head (c.song, c.rounded);
+        plugin->setPlayHead (&head);
+        plugin->setPlayConfigDetails (0, 2, vtest::hostSongRate, c.blockSize);
+        plugin->prepareToPlay (vtest::hostSongRate, c.blockSize);
+        setByHost (*findParameter (*plugin, "Arp On"), 1.0f);
+
+        constexpr juce::int64 keyAt = 2000;
+        juce::AudioBuffer<float> audio (2, c.blockSize);
+        juce::MidiBuffer midi;
+        std::vector<std::int64_t> steps;
+        double worst = 0.0;
+
+        for (; (double) head.samples < c.song.seconds * vtest::hostSongRate; head.samples += c.blockSize)
+        {
+            midi.clear();
+            if (keyAt >= head.samples && keyAt < head.samples + c.blockSize)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 48, (juce::uint8) 100), (int) (keyAt - head.samples));
+
+            audio.clear();
+            plugin->processBlock (audio, midi);
+
+            for (const auto metadata : midi)
+            {
+                const auto time = head.samples + metadata.samplePosition;
+                if (! metadata.getMessage().isNoteOn() || time <= keyAt)
+                    continue;
+
+                const auto place = vtest::placeOnGrid (c.song, 0.25, time);
+                steps.push_back (place.step);
+                const double t = (double) time / vtest::hostSongRate;
+                if (t >= c.song.checkFrom && t < c.song.checkTo)
+                    worst = std::max (worst, std::abs (place.samplesOff));
+            }
+        }
+        plugin->releaseResources();
+
+        EXPECT_LE (worst, c.rounded ? c.song.roundedSamples : c.song.exactSamples);
+        ASSERT_GT (steps.size(), 20u);
+        std::int64_t before = 0, after = 0;
+        EXPECT_TRUE (vtest::everyStepOnce (c.song, steps.data(), steps.size(), before, after)) << "step " << before << " then " << after;
     }
 }
