@@ -1,16 +1,34 @@
 #include "bench/BenchRig.h"
 
 // The arpeggiator, the sequencer and five rhythm phrases all running at once,
-// 48 kHz, free-running at 120 bpm.
+// 48 kHz, free-running at 120 bpm or following a host's song position.
 namespace
 {
 using namespace vbench;
 
-void BM_GeneratorsRunning (benchmark::State& state)
+// A host playing at 120 bpm that rounds its position to whole 1/1920 beats, so that
+// the engine's count is steered as well as followed.
+class RoundingHost final : public juce::AudioPlayHead
+{
+public:
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (120.0);
+        info.setIsPlaying (true);
+        info.setPpqPosition (std::round (ppq * 1920.0) / 1920.0);
+        return info;
+    }
+
+    double ppq = 0.0;
+};
+
+void runGenerators (benchmark::State& state, RoundingHost* host)
 {
     const int blockSize = (int) state.range (0);
     Rig rig (blockSize);
     auto& p = *rig.processor;
+    p.setPlayHead (host);
 
     juce::MidiBuffer restrike;
     restrike.ensureSize (MirrowenAudioProcessor::midiBufferReserve);
@@ -20,6 +38,8 @@ void BM_GeneratorsRunning (benchmark::State& state)
         rig.midi.clear();
         rig.midi.addEvents (input, 0, -1, 0);
         p.processBlock (rig.buffer, rig.midi);
+        if (host != nullptr)
+            host->ppq += blockSize / rate * 2.0;
     };
 
     rig.setParam ("mode", 0);
@@ -63,7 +83,20 @@ void BM_GeneratorsRunning (benchmark::State& state)
     state.counters["phrases"] = p.phraseCount;
     state.counters["arp"] = p.arpState.active ? 1 : 0;
     state.counters["seq"] = p.seqState.active ? 1 : 0;
+    p.setPlayHead (nullptr);
+}
+
+void BM_GeneratorsRunning (benchmark::State& state)
+{
+    runGenerators (state, nullptr);
+}
+
+void BM_GeneratorsOnARoundingHostsGrid (benchmark::State& state)
+{
+    RoundingHost host;
+    runGenerators (state, &host);
 }
 } // namespace
 
 BENCHMARK (BM_GeneratorsRunning)->Arg (64)->Arg (512);
+BENCHMARK (BM_GeneratorsOnARoundingHostsGrid)->Arg (64)->Arg (512);

@@ -128,12 +128,16 @@ public:
     void stop() { running = false; }
 
 private:
-    // Bandwidth of the lock, in radians per second. 12 for a host that reports its
-    // position exactly: a ramp reported with its start tempo only stays within a few
-    // samples of the host's grid. Behind a host's rounding each position is worth less,
-    // so the lock listens over as many samples as it would in 1024-sample blocks at
-    // 6 rad/s (about 1 Hz), averaging the rounding out. And never so wide for the block
-    // length that the loop could overshoot.
+    // Bandwidth of the lock, in radians per second (all three poles there). 12 for a
+    // host that reports its position exactly: a ramp reported with its start tempo stays
+    // within a few samples of the host's grid, and a step of the tempo inside a block is
+    // made up within half a second. Behind a host's rounding each position is worth
+    // less, so the lock listens over as many samples as it would in 1024-sample blocks
+    // at 6 rad/s (about 1 Hz), averaging the rounding out; until the host's positions
+    // disagree among themselves by more than their rounding, which only a count running
+    // at the wrong rate shows (a ramp the tempo field does not tell), and the lock
+    // listens as to an exact host. Never so wide for the block length that the loop
+    // could overshoot.
     static constexpr double exactBandwidth = 12.0;
     static constexpr double roundedBandwidthSeconds = 6.0 * 1024.0 / 48000.0;
     static constexpr double maxBandwidthTimesInterval = 0.3;
@@ -141,7 +145,7 @@ private:
     double bandwidth (double interval) const
     {
         const double t = std::max (interval, 1.0e-6);
-        const double w = quantum() > 0.0 ? std::min (exactBandwidth, roundedBandwidthSeconds / t) : exactBandwidth;
+        const double w = quantum() > 0.0 && ! inconsistent ? std::min (exactBandwidth, roundedBandwidthSeconds / t) : exactBandwidth;
         return std::min (w, maxBandwidthTimesInterval / t);
     }
 
@@ -202,11 +206,16 @@ private:
     // Behind a host that rounds, each of its last positions stands for the interval its
     // rounding leaves. While the count lies inside all of them nothing is corrected, so
     // at a steady tempo a rounded position plays the very samples an exact one does;
-    // otherwise the count is steered to the middle of the offsets that fit them all.
+    // otherwise the count is steered to the middle of its offsets from them. Four
+    // positions: enough to pin a rounded offset down, few enough that a count drifting
+    // off shows within a few blocks. Their offsets spreading by a tenth more than the
+    // rounding is a drift, not rounding.
     static constexpr int recentReports = 4;
+    static constexpr double inconsistentSpread = 1.1;
 
-    double errorBeyondRounding() const
+    double errorBeyondRounding()
     {
+        inconsistent = false;
         double highest = -1.0e300, lowest = 1.0e300;
         for (int i = 0; i < recentCount; ++i)
         {
@@ -219,7 +228,8 @@ private:
         if (highest - half <= 0.0 && lowest + half >= 0.0)
             return 0.0;
 
-        return highest - lowest <= 2.0 * half ? 0.5 * (highest - half + lowest + half) : 0.5 * (highest + lowest);
+        inconsistent = highest - lowest > 2.0 * half * inconsistentSpread;
+        return 0.5 * (highest + lowest);
     }
 
     // Errors are kept against the steering since, so that older ones still tell where
@@ -269,6 +279,7 @@ private:
     double acceleration = 0.0;    // beats per second squared
     double steered = 0.0;         // beats the count has been steered by since the last jump
 
+    bool inconsistent = false;
     double hostGrid = -1.0;  // the finest grid the host's positions lie on, 0 for none, -1 unknown
     double recentErrors[recentReports] {};
     int recentCount = 0;

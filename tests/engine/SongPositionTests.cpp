@@ -443,3 +443,45 @@ TEST (SongPosition, OrbitFiredOneSampleEarlyOnBeatsOfTheEnginesOwnCount)
                     EXPECT_EQ (std::fmod ((double) fire.time, samplesPerBeat / 2.0), 0.0) << describe (fire);
             }
 }
+
+TEST (SongPosition, StepInsideAForwardJumpOfThePositionWasNeverPlayed)
+{
+    // The host jumps 0.045 beat ahead from 1.96267, over the start of beat 2: that
+    // step plays once, late, at the first sample of the block; the next on its beat.
+    for (const auto& generator : gridGenerators)
+    {
+        SCOPED_TRACE (generator.what);
+        ProcessorHarness h (48000.0, 1024, juce::AudioProcessor::wrapperType_VST3);
+        useTriads (h);
+        h.setParam ("humanize", 0);
+        generator.enable (h);
+        if (generator.needsKey)
+            h.noteOn (2000, 48);
+
+        auto& head = h.usePlayHead();
+        head.playing = true;
+        head.bpm = 120.0;
+        head.ppq = 0.0;
+        h.processBlocks (46);
+
+        const auto jumpAt = h.now();
+        const double reported = *head.ppq + 0.045;
+        head.ppq = reported;
+        h.processBlock();
+        EXPECT_EQ (h->block.ppqPosition, reported);
+        h.processUntil (jumpAt + 24000);
+
+        Events steps;
+        const auto step = (std::int64_t) (generator.stepBeats * 24000.0);
+        for (const auto& e : noteOns (between (h.all, jumpAt - step, jumpAt + 2 * step)))
+            if (generator.note < 0 || e.note() == generator.note)
+                steps.push_back (e);
+
+        // The step before the jump, the one jumped over, then each on the new grid.
+        ASSERT_GE (steps.size(), 3u) << describe (h.all);
+        EXPECT_LT (steps[0].time, jumpAt);
+        EXPECT_EQ (steps[1].time, jumpAt) << describe (steps);
+        const double next = (2.0 + generator.stepBeats - reported) * 24000.0;
+        EXPECT_LE (std::abs ((double) (steps[2].time - jumpAt) - next), 0.5) << describe (steps);
+    }
+}

@@ -43,7 +43,7 @@ constexpr double tempoStepAt = 4.0 + 0.3 * 1024.0 / 48000.0;
 inline const HostSong hostSongs[] = {
     { "a ramp with the tempo field following it", rampEnd + 4.0, rampPosition, rampTempo, 0.5, rampEnd + 4.0, 2.0, 3.0, 0, -1.0, 3.5 },
     { "a ramp reported with its start tempo", rampEnd + 4.0, rampPosition,
-      [] (double t) { return t < rampEnd ? 100.0 : 160.0; }, 0.5, rampEnd + 4.0, 4.0, 8.0, 0, -1.0, 26.0 },
+      [] (double t) { return t < rampEnd ? 100.0 : 160.0; }, 0.5, rampEnd + 4.0, 4.0, 8.0, 0, -1.0, 14.0 },
     { "a tempo step inside a block, reported from the next", 7.0,
       [] (double t) { return t < tempoStepAt ? 2.0 * t : 2.0 * tempoStepAt + 117.0 / 60.0 * (t - tempoStepAt); },
       [] (double t) { return t < tempoStepAt ? 120.0 : 117.0; }, 5.0, 6.0, 2.0, 3.0 },
