@@ -308,6 +308,20 @@ const GridGenerator gridGenerators[] = {
       -1 },
 };
 
+// The generator on, its key (if it needs one) down at sample 2000, the host playing.
+ScriptedPlayHead& startOnTheHostsGrid (ProcessorHarness& h, const GridGenerator& generator)
+{
+    useTriads (h);
+    h.setParam ("humanize", 0);
+    generator.enable (h);
+    if (generator.needsKey)
+        h.noteOn (2000, 48);
+
+    auto& head = h.usePlayHead();
+    head.playing = true;
+    return head;
+}
+
 struct GridResult
 {
     double worst = 0.0;  // samples off the host's grid, in the checked span
@@ -317,14 +331,7 @@ struct GridResult
 GridResult playOnHostGrid (const HostSong& song, const GridGenerator& generator, int blockSize, bool rounded)
 {
     ProcessorHarness h (hostSongRate, blockSize, juce::AudioProcessor::wrapperType_VST3);
-    useTriads (h);
-    h.setParam ("humanize", 0);
-    generator.enable (h);
-    if (generator.needsKey)
-        h.noteOn (2000, 48);
-
-    auto& head = h.usePlayHead();
-    head.playing = true;
+    auto& head = startOnTheHostsGrid (h, generator);
     head.advance = false;
 
     while ((double) h.now() < song.seconds * hostSongRate)
@@ -452,14 +459,7 @@ TEST (SongPosition, StepInsideAForwardJumpOfThePositionWasNeverPlayed)
     {
         SCOPED_TRACE (generator.what);
         ProcessorHarness h (48000.0, 1024, juce::AudioProcessor::wrapperType_VST3);
-        useTriads (h);
-        h.setParam ("humanize", 0);
-        generator.enable (h);
-        if (generator.needsKey)
-            h.noteOn (2000, 48);
-
-        auto& head = h.usePlayHead();
-        head.playing = true;
+        auto& head = startOnTheHostsGrid (h, generator);
         head.bpm = 120.0;
         head.ppq = 0.0;
         h.processBlocks (46);
