@@ -19,6 +19,14 @@ void copyAllEvents (const juce::MidiBuffer& source, juce::MidiBuffer& dest)
     dest.clear();
     dest.data.addArray (source.data);
 }
+
+// juce::Array keeps how much its storage holds to itself; its lock is the ArrayBase
+// that holds the storage.
+int storageCapacity (const juce::MidiBuffer& buffer)
+{
+    using Storage = juce::ArrayBase<juce::uint8, juce::DummyCriticalSection>;
+    return static_cast<const Storage&> (buffer.data.getLock()).capacity();
+}
 } // namespace
 
 void MirrowenAudioProcessor::reserveMidiBuffers()
@@ -44,8 +52,11 @@ void MirrowenAudioProcessor::handOutputToHost (juce::MidiBuffer& hostBuffer)
     }
     const int numBytes = (int) (midiOut.data.end() - first);
 
+    // The address alone does not tell: a host that frees what it was handed may get its
+    // next, smaller buffer at that very address, or shrink what it got back in place.
     const auto* hostStorage = hostBuffer.data.begin();
-    const bool handedBack = hostStorage != nullptr && hostStorage == storageHandedToHost;
+    const bool handedBack = hostStorage != nullptr && hostStorage == storageHandedToHost
+                            && storageCapacity (hostBuffer) == capacityHandedToHost;
 
     // Storage the host made itself, with the spare already given away: taking it would
     // leave the next output buffer to be grown from it, in every block of a host that
@@ -57,6 +68,7 @@ void MirrowenAudioProcessor::handOutputToHost (juce::MidiBuffer& hostBuffer)
         hostBuffer.clear();
         hostBuffer.data.addArray (first, numBytes);
         storageHandedToHost = nullptr;
+        capacityHandedToHost = 0;
         return;
     }
 
@@ -81,6 +93,7 @@ void MirrowenAudioProcessor::handOutputToHost (juce::MidiBuffer& hostBuffer)
         midiSpareReserved = false;
     }
     storageHandedToHost = hostBuffer.data.begin();
+    capacityHandedToHost = storageCapacity (hostBuffer);
 
     // After a block that outgrew the reserve, the next output buffer keeps up with it.
     midiOut.ensureSize ((size_t) juce::jmax (midiBufferReserve, hostBuffer.data.size()));

@@ -112,14 +112,25 @@ private:
     // A SysEx's data bytes all lie below 0x80 and only its last may be the closing F7,
     // so a length that reaches beyond the track, holds an F7 before its end, or is zero
     // (a SysEx never is) was written wrongly: sloppy writers leave it out or count the F0.
-    // A body without F7 is a packet that escape events go on with.
+    // A body without F7 is the first packet of a split SysEx only when the next event is
+    // the escape event going on with it; else the "length" was the first data byte of a
+    // SysEx written without one.
     bool lengthFitsSysEx (std::uint32_t length) const
     {
         if (length == 0 || length > (std::uint32_t) (end - p))
             return false;
 
         const Byte* last = p + length - 1;
-        return std::find (p, last, Byte { 0xf7 }) == last;
+        if (std::find (p, last, Byte { 0xf7 }) != last)
+            return false;
+
+        return *last == 0xf7 || escapeFollows (last + 1);
+    }
+
+    bool escapeFollows (const Byte* next) const
+    {
+        std::uint32_t delta = 0;
+        return readVarLen (next, end, delta) && next < end && *next == 0xf7;
     }
 
     // Skips a SysEx of a wrong length, read from after that length, to its F7. Any

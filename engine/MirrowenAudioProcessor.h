@@ -291,7 +291,9 @@ public:
     // holds the host's storage, storage of the host's own is written into, not taken.
     juce::MidiBuffer midiSpare;
     bool midiSpareReserved = false;
+    // midiOut's storage as handed to the host: where it begins and how much it holds.
     const juce::uint8* storageHandedToHost = nullptr;
+    int capacityHandedToHost = 0;
 
     juce::Random random;
 

@@ -390,42 +390,109 @@ TEST_P (HostMidiBuffer, HostInputBeyondTheReservesRoundedUpCapacityGrowsBuffersO
 // thread in every block. Now the host's buffer is written into, and grows only when it
 // cannot hold the block's output.
 
-// A wrapper with a local MidiBuffer per block, roomy enough for what the blocks write:
-// pads struck in turn with the orbit running, then controller 123. The blocks come out
-// as through a host that keeps its buffer.
+// Pads struck in turn with the orbit running, then controller 123: 112 blocks, each
+// writing less than 2048 bytes, every one checked as it comes.
+template <typename CheckBlock>
+Events strikePadsWithTheOrbitRunning (ProcessorHarness& h, CheckBlock&& checkBlock)
+{
+    h.setParam ("orbitOn", 1);
+
+    const int pads[] = { 48, 50, 52, 53, 55, 57, 59 };
+    constexpr int presses = 28;
+    Events out;
+    for (int i = 0; i < presses; ++i)
+    {
+        h.noteOn (h.now() + 100, pads[i % 7]);
+        h.noteOff (h.now() + 1500, pads[i % 7]);
+        if (i == presses - 1)
+            h.controller (h.now() + 2000, 123, 0);
+        for (int b = 0; b < 4; ++b)
+        {
+            SCOPED_TRACE (h.now());
+            const auto block = h.processBlock();
+            EXPECT_LT (bytesOf (block), 2048);
+            checkBlock (block);
+            out.insert (out.end(), block.begin(), block.end());
+        }
+    }
+    return out;
+}
+
+Events strikePadsThroughAHostThatKeepsItsBuffer()
+{
+    ProcessorHarness h;
+    return strikePadsWithTheOrbitRunning (h, [] (const Events&) {});
+}
+
+// A wrapper with a local MidiBuffer per block, roomy enough for what the blocks write.
+// The blocks come out as through a host that keeps its buffer.
 TEST (FreshHostMidiBuffer, EveryBlocksNewBufferThatHoldsTheOutputNoLongerMakesTheBlockAllocate)
 {
-    const auto play = [] (HostBuffer shape)
-    {
-        ProcessorHarness h;
-        h.useHostBuffer (shape, 2048);
-        h.setParam ("orbitOn", 1);
+    ProcessorHarness h;
+    h.useHostBuffer (HostBuffer::freshEachBlock, 2048);
+    const auto fresh = strikePadsWithTheOrbitRunning (h, [&] (const Events&) { EXPECT_LE (h.heapGrowth(), heapNoise); });
 
-        const int pads[] = { 48, 50, 52, 53, 55, 57, 59 };
-        constexpr int presses = 28;
-        Events out;
-        for (int i = 0; i < presses; ++i)
-        {
-            h.noteOn (h.now() + 100, pads[i % 7]);
-            h.noteOff (h.now() + 1500, pads[i % 7]);
-            if (i == presses - 1)
-                h.controller (h.now() + 2000, 123, 0);
-            for (int b = 0; b < 4; ++b)
-            {
-                SCOPED_TRACE (h.now());
-                const auto block = h.processBlock();
-                EXPECT_LT (bytesOf (block), 2048);
-                EXPECT_LE (h.heapGrowth(), heapNoise);
-                out.insert (out.end(), block.begin(), block.end());
-            }
-        }
-        return out;
-    };
-
-    const auto fresh = play (HostBuffer::freshEachBlock);
-    EXPECT_EQ (describe (fresh), describe (play (HostBuffer::vst3Wrapper)));
+    EXPECT_EQ (describe (fresh), describe (strikePadsThroughAHostThatKeepsItsBuffer()));
     EXPECT_GE (noteOns (fresh).size(), 28u * 3);
     expectBalanced (fresh);
+}
+
+namespace
+{
+struct ReusedAddressCase
+{
+    const char* name;
+    HostBuffer shape;
+    int reserve;
+};
+
+void PrintTo (const ReusedAddressCase& c, std::ostream* os) { *os << c.name; }
+std::string caseName (const ::testing::TestParamInfo<ReusedAddressCase>& c) { return c.param.name; }
+
+class HostStorageAtAnAddressHandedOut : public ::testing::TestWithParam<ReusedAddressCase>
+{
+};
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P (
+    Hosts, HostStorageAtAnAddressHandedOut,
+    ::testing::Values (ReusedAddressCase { "FreshBufferAtTheAddressJustFreed", HostBuffer::freshAtTheAddressFreed, 2048 },
+                       ReusedAddressCase { "StorageGotBackShrunkInPlace", HostBuffer::shrinksWhatItGotBack, 2048 },
+                       // Freed only after a block written into the host's own storage, and
+                       // as large as what was handed out: the engine's reserve.
+                       ReusedAddressCase { "BufferOfTheEnginesReserveFreedABlockLate", HostBuffer::freshFreedABlockLate,
+                                           MirrowenAudioProcessor::midiBufferReserve }),
+    caseName);
+
+// The engine told the storage it had handed out from the host's by its address alone. A
+// host buffer of 2048 bytes at that address was taken for the engine's own and grown to
+// the reserve: 261 KiB reallocated on the audio thread in every block, for good. Each
+// case runs in a process of its own, in the heap state of a second instance.
+TEST_P (HostStorageAtAnAddressHandedOut, IsNeverTakenForTheEnginesOwnNorGrownOnTheAudioThread)
+{
+    // The first instance's storage goes back to the heap, which from then on serves
+    // blocks of the reserve's size rather than mapping each anew.
+    {
+        ProcessorHarness first;
+    }
+
+    ProcessorHarness h;
+    h.useHostBuffer (GetParam().shape, GetParam().reserve);
+    int block = 0;
+    const auto out = strikePadsWithTheOrbitRunning (h, [&] (const Events&)
+    {
+        EXPECT_LE (h.heapGrowth(), heapNoise);
+        // The first block may trade the host's storage for the spare; after it the
+        // engine writes into whatever the host hands it.
+        if (++block > 1)
+        {
+            EXPECT_FALSE (h.hostStorageReplaced());
+        }
+    });
+
+    EXPECT_GE (h.hostAddressesReused(), block - 2) << "the host model must hand storage at the freed address";
+    EXPECT_EQ (describe (out), describe (strikePadsThroughAHostThatKeepsItsBuffer()));
+    expectBalanced (out);
 }
 
 // Three rounds of everything pressed in one block and released in the next.

@@ -549,7 +549,6 @@ TEST (MidiImport, EveryMessageKindIsReadWithItsOwnNumberOfDataBytes)
         { "meta event of zero length", { 0x00, 0xff, 0x06, 0x00 }, true },
         { "SysEx with its length", { 0x00, 0xf0, 0x08, 0x43, 0x10, 0x4c, 0x00, 0x00, 0x7e, 0x00, 0xf7 }, true },
         { "SysEx in two packets", { 0x00, 0xf0, 0x03, 0x43, 0x10, 0x4c, 0x00, 0xf7, 0x05, 0x00, 0x00, 0x7e, 0x00, 0xf7 }, true },
-        { "SysEx packet without F7 that another event follows", { 0x00, 0xf0, 0x03, 0x7e, 0x7f, 0x09 }, true },
         { "escape event holding status bytes", { 0x00, 0xf7, 0x04, 0xf7, 0xf2, 0x00, 0x00, 0x00, 0xf7, 0x01, 0xfa }, true },
         { "escape event of zero length", { 0x00, 0xf7, 0x00 }, true },
     });
@@ -591,4 +590,57 @@ TEST (MidiImport, SysExWithoutAnF7BeforeTheTrackEndsDoesNotReadIntoWhatFollows)
     prepare (h, 0, 1);
     EXPECT_TRUE (h->importMidiFileToSlots (f));
     expectSlots (h.processor(), cAndF);
+}
+
+TEST (MidiImport, SysExWithoutItsLengthWhoseFirstDataByteIsShorterThanItsBodyNoLongerSplitsTheChord)
+{
+    // The first data byte used to be taken for a length that fits, the body it spans
+    // (without F7) for the first packet of a split SysEx, and the rest read as events:
+    // here a delta time of 100 or 60 ticks, beyond the chord window.
+    expectChordsAroundImport ({
+        { "Roland data set of 6", { 0x00, 0xf0, 0x06, 0x00, 0x41, 0x10, 0x00, 0x00, 0x3c, 0x64, 0x01, 0xf7 }, true },
+        { "first data byte 2", { 0x00, 0xf0, 0x02, 0x00, 0x00, 0x3c, 0x64, 0xf7 }, true },
+    });
+}
+
+namespace
+{
+// C E G, then a bar later a broken event and, past it, D F A: once the track has ended
+// at the broken event, D F A is not read.
+Bytes chordThenBroken (const Bytes& broken)
+{
+    Bytes events { 0x00, 0x90, 60, 100, 0x00, 64, 100, 0x00, 67, 100, 0x83, 0x00 };
+    events.insert (events.end(), broken.begin(), broken.end());
+    events.insert (events.end(), { 0x00, 62, 100, 0x00, 65, 100, 0x00, 69, 100, 0xf7, 0x00, 0xff, 0x2f, 0x00 });
+    return events;
+}
+} // namespace
+
+TEST (MidiImport, SysExWithoutItsLengthThatMeetsAStatusByteBeforeItsF7EndsTheTrack)
+{
+    // Where a SysEx written without its length ends is unknown once another status byte
+    // comes before its F7: the track ends there, as at any broken event, rather than
+    // going on from that byte or after it. A body without F7 that no escape event goes
+    // on with is such a SysEx, not the first packet of a split one.
+    const FileCase cases[] {
+        { "note-on status", chordThenBroken ({ 0xf0, 0x43, 0x10, 0x4c, 0x00, 0x90 }) },
+        { "meta event status", chordThenBroken ({ 0xf0, 0x43, 0x10, 0x4c, 0x00, 0xff }) },
+        { "another SysEx's F0", chordThenBroken ({ 0xf0, 0x43, 0x10, 0x4c, 0x00, 0xf0 }) },
+        { "a delta time's first byte", chordThenBroken ({ 0xf0, 0x43, 0x10, 0x4c, 0x00, 0x81 }) },
+        { "packet without F7 that no escape event goes on with", chordThenBroken ({ 0xf0, 0x03, 0x7e, 0x7f, 0x09 }) },
+    };
+
+    TempHome home;
+    for (const auto& tc : cases)
+    {
+        SCOPED_TRACE (tc.label);
+        SmfBytes smf;
+        smf.header (0, 1, 96).track (tc.bytes);
+        const auto f = writeCase (home, { tc.label, smf.bytes });
+
+        ProcessorHarness h;
+        prepare (h, 0, 1);
+        EXPECT_TRUE (h->importMidiFileToSlots (f));
+        expectSlots (h.processor(), { { "C", { 60, 64, 67 } } });
+    }
 }

@@ -84,6 +84,7 @@ ProcessorHarness::ProcessorHarness (double sampleRate, int blockSize, juce::Audi
     proc->setPlayConfigDetails (0, numChannels, sampleRate, blockSize);
     proc->prepareToPlay (sampleRate, blockSize);
     useHostBuffer (wrapper == juce::AudioProcessor::wrapperType_Standalone ? HostBuffer::standalonePlayer : HostBuffer::vst3Wrapper);
+    misses.reserve (4096);
 }
 
 ProcessorHarness::~ProcessorHarness()
@@ -148,10 +149,83 @@ void ProcessorHarness::setBlockSize (int newSize)
 void ProcessorHarness::useHostBuffer (HostBuffer shape, int freshReserve)
 {
     hostShape = shape;
-    hostReserve = shape == HostBuffer::vst3Wrapper ? 2048 : shape == HostBuffer::freshEachBlock ? freshReserve : 0;
+    hostReserve = shape == HostBuffer::vst3Wrapper ? 2048 : shape == HostBuffer::standalonePlayer ? 0 : freshReserve;
     midi = juce::MidiBuffer();
+    kept = juce::MidiBuffer();
     if (hostReserve > 0)
         midi.ensureSize ((size_t) hostReserve);
+}
+
+namespace
+{
+// Where a buffer's storage begins, kept as a number: the storage may be freed meanwhile.
+std::uintptr_t addressOf (const juce::MidiBuffer& buffer) { return reinterpret_cast<std::uintptr_t> (buffer.data.begin()); }
+} // namespace
+
+// New storage of the host's reserve at that address (anywhere, for 0). The buffers
+// that come elsewhere are held until it comes, so that the heap hands out its other free
+// blocks of that size first.
+juce::MidiBuffer ProcessorHarness::bufferAt (std::uintptr_t address)
+{
+    const int tries = (int) juce::jmin<size_t> (misses.capacity(), (size_t) (64 << 20) / (size_t) juce::jmax (hostReserve, 64));
+    juce::MidiBuffer fresh;
+    for (int i = 0; i < tries; ++i)
+    {
+        fresh.ensureSize ((size_t) hostReserve);
+        if (address == 0 || addressOf (fresh) == address)
+            break;
+        misses.push_back (std::move (fresh));
+        fresh = juce::MidiBuffer();
+    }
+
+    if (address != 0 && addressOf (fresh) == address)
+        ++addressesReused;
+    else if (address != 0)
+        ADD_FAILURE() << "the host model got no buffer at the address it freed";
+    misses.clear();
+    return fresh;
+}
+
+void ProcessorHarness::prepareHostBuffer()
+{
+    switch (hostShape)
+    {
+        case HostBuffer::freshEachBlock:
+            useHostBuffer (hostShape, hostReserve);
+            break;
+
+        case HostBuffer::freshAtTheAddressFreed:
+        {
+            const auto freed = addressOf (midi);
+            midi = juce::MidiBuffer();
+            midi = bufferAt (freed);
+            break;
+        }
+
+        case HostBuffer::freshFreedABlockLate:
+        {
+            const auto freed = addressOf (kept);
+            kept = std::move (midi);
+            midi = bufferAt (freed);
+            break;
+        }
+
+        case HostBuffer::shrinksWhatItGotBack:
+        {
+            const auto storage = addressOf (midi);
+            midi.data.resize (hostReserve);
+            midi.data.minimiseStorageOverheads();
+            if (addressOf (midi) == storage)
+                ++addressesReused;
+            midi.clear();
+            break;
+        }
+
+        case HostBuffer::vst3Wrapper:
+        case HostBuffer::standalonePlayer:
+            midi.clear();
+            break;
+    }
 }
 
 Events ProcessorHarness::processBlock() { return runBlock (false); }
@@ -160,10 +234,7 @@ Events ProcessorHarness::processBypassedBlock() { return runBlock (true); }
 Events ProcessorHarness::runBlock (bool bypassed)
 {
     const auto blockEnd = position + size;
-    if (hostShape == HostBuffer::freshEachBlock)
-        useHostBuffer (hostShape, hostReserve);
-    else
-        midi.clear();
+    prepareHostBuffer();
 
     std::stable_sort (pending.begin(), pending.end(), [] (const Pending& a, const Pending& b) { return a.time < b.time; });
     auto it = pending.begin();
@@ -184,12 +255,14 @@ Events ProcessorHarness::runBlock (bool bypassed)
             proc->processBlock (buffer, midi);
     };
 
+    const auto storage = addressOf (midi);
     const auto heapBefore = heapBytesInUse();
     if (realtime)
         runRealtime (process);
     else
         process();
     lastHeapGrowth = (std::ptrdiff_t) heapBytesInUse() - (std::ptrdiff_t) heapBefore;
+    storageReplaced = addressOf (midi) != storage;
 
     Events out;
     for (const auto metadata : midi)

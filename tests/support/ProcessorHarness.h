@@ -2,6 +2,7 @@
 
 #include "engine/MirrowenAudioProcessor.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -52,11 +53,21 @@ public:
 // AudioProcessorPlayer keeps one that it never reserves. Some hosts hand new storage
 // every block instead: a wrapper with a local MidiBuffer per block, or JUCE's graph
 // copying one input for two plug-ins.
+//
+// Where a heap already serves blocks of a buffer's size, new storage comes at the very
+// address of storage just freed; the models below force that. freshAtTheAddressFreed
+// frees the buffer of the block before and gets the next one there; freshFreedABlockLate
+// keeps each buffer one block longer and gets the next at the address of the one it
+// frees; shrinksWhatItGotBack keeps its buffer and shrinks its storage in place to what
+// it reserves before each block.
 enum class HostBuffer
 {
     vst3Wrapper,
     standalonePlayer,
-    freshEachBlock
+    freshEachBlock,
+    freshAtTheAddressFreed,
+    freshFreedABlockLate,
+    shrinksWhatItGotBack
 };
 
 // Drives the real processor block by block. Events are given at absolute sample
@@ -93,9 +104,14 @@ public:
 
     // A fresh host buffer of this shape from now on (the default follows the wrapper:
     // the standalone player's for the standalone program, else the VST3 wrapper's).
-    // freshEachBlock: a new buffer for every block, reserving freshReserve bytes before
-    // the block's events go in.
+    // freshEachBlock and the models after it: the host's buffer reserves freshReserve
+    // bytes before the block's events go in.
     void useHostBuffer (HostBuffer shape, int freshReserve = 0);
+
+    // Blocks whose host buffer began where storage the host had (or had just freed) began.
+    int hostAddressesReused() const { return addressesReused; }
+    // Whether the last block handed the host other storage than the buffer came with.
+    bool hostStorageReplaced() const { return storageReplaced; }
 
     // What the last block's processBlock call left allocated on the heap, in bytes
     // (negative when it freed more than it allocated).
@@ -132,6 +148,12 @@ private:
     juce::MidiBuffer midi;
     HostBuffer hostShape = HostBuffer::vst3Wrapper;
     int hostReserve = 0;
+    juce::MidiBuffer kept;                    // freshFreedABlockLate: the buffer of the block before
+    std::vector<juce::MidiBuffer> misses;     // buffers that did not come at the address wanted
+    int addressesReused = 0;
+    bool storageReplaced = false;
+    void prepareHostBuffer();
+    juce::MidiBuffer bufferAt (std::uintptr_t address);
     std::ptrdiff_t lastHeapGrowth = 0;
 };
 } // namespace vtest
