@@ -166,6 +166,17 @@ private:
 
     void noteHostGrid (double ppq)
     {
+        // Nothing to learn from an exact host, nor from a position on the grid already
+        // known: the search runs only when a position shows a finer grid.
+        if (hostGrid == 0.0)
+            return;
+        if (hostGrid > 0.0)
+        {
+            const double ticks = ppq / hostGrid;
+            if (std::abs (ticks - std::nearbyint (ticks)) < 1.0e-6)
+                return;
+        }
+
         const double grid = coarsestGridHolding (ppq);
         if (grid >= 0.0)
             hostGrid = hostGrid < 0.0 ? grid : std::min (hostGrid, grid);
