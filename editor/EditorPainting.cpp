@@ -41,15 +41,16 @@ namespace
     float smallestStatusHeight() { return getMonoFont (7.5f, false).getHeight(); }
 
     // The drop caption sits in the middle of the window; on ORBIT that is where the orbit's
-    // centre disc lies, so there it moves down, clear of the disc.
+    // centre disc lies, so there it moves down, clear of the disc, and centres under it.
     juce::Rectangle<float> dropCaptionArea (bool orbitShowing, const OrbitCanvas& canvas)
     {
         const juce::Rectangle<float> window { 0.0f, 0.0f, 1000.0f, 772.0f };
         if (! orbitShowing)
             return window;
 
-        const auto discBottom = (float) canvas.getY() + canvas.centre().y + OrbitCanvas::sunRadius;
-        return window.withTop (discBottom + 12.0f).withHeight (24.0f);
+        const auto disc = canvas.getPosition().toFloat() + canvas.centre();
+        const float halfWidth = juce::jmin (disc.x, window.getRight() - disc.x);
+        return { disc.x - halfWidth, disc.y + OrbitCanvas::sunRadius + 12.0f, 2.0f * halfWidth, 24.0f };
     }
 
     // The whole pixels that lie inside the area.

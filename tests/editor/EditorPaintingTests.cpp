@@ -300,7 +300,7 @@ TEST_F (EditorPaintingTest, DropOverlayCoversTheChildrenOnBothTabs)
     for (const int tab : { 0, 2 })
     {
         // "DROP MIDI TO KOLVE CHORDS", over the pads, or on ORBIT below the canvas's centre disc.
-        const juce::Rectangle<int> caption (380, tab == 0 ? 376 : 412, 240, 20);
+        const juce::Rectangle<int> caption (tab == 0 ? 380 : 528, tab == 0 ? 376 : 412, 240, 20);
         editor->tabs.onChange (tab);
         Screen screen (*editor);
         screen.show();
@@ -361,9 +361,53 @@ TEST_F (EditorPaintingTest, DropCaptionRanIntoTheOrbitDisc)
         EXPECT_GT (inside, 2500) << width;
         EXPECT_EQ (covered, 0) << "width " << width << ", first at " << first;
 
-        // The caption still shows, centred on the window below the disc.
-        const auto row = editor->canvasToWindow ({ 380.0f, 412.0f, 240.0f, 24.0f });
+        // The caption still shows, below the disc.
+        const auto row = editor->canvasToWindow ({ 528.0f, 412.0f, 240.0f, 24.0f });
         EXPECT_GT (countGold (over, row), 150) << width;
+    }
+}
+
+// With the disc at x 648 the caption stood in the middle of the window, at x 500, and the
+// planets of the inner rings passed under its left half.
+TEST_F (EditorPaintingTest, OrbitDropCaptionWasCentredOnTheWindowNotUnderTheDisc)
+{
+    for (const auto size : { juce::Point<int> (800, 600), juce::Point<int> (1000, 772), juce::Point<int> (1600, 1080) })
+    {
+        SCOPED_TRACE (size.toString());
+        editor->setSize (size.x, size.y);
+        editor->tabs.onChange (2);
+        Screen screen (*editor);
+        orbitFrame (0.2);
+        tick();
+        screen.show();
+
+        editor->fileDragEnter ({ "/tmp/a.mid" }, 10, 10);
+        juce::Image shown;
+        for (int frame = 1; frame <= 5; ++frame)   // the planets move on under the overlay
+        {
+            orbitFrame (0.2 + 0.04 * frame);
+            tick();
+            shown = screen.show();
+        }
+        editor->fileDragExit ({ "/tmp/a.mid" });
+        editor->setBufferedToImage (false);
+        wtest::dumpPng (shown, ("drop-caption-orbit-" + juce::String (size.x)).toRawUTF8());
+
+        // The caption's row below the disc, across the canvas and clear of the overlay's edges.
+        const auto& canvas = editor->orbitCanvas;
+        const auto disc = canvas.getPosition().toFloat() + canvas.centre();
+        const auto row = editor->canvasToWindow ({ 312.0f, disc.y + OrbitCanvas::sunRadius + 6.0f, 672.0f, 36.0f });
+        juce::Range<int> ink;
+        for (int y = row.getY(); y < row.getBottom(); ++y)
+            for (int x = row.getX(); x < row.getRight(); ++x)
+                if (wtest::colourDistance (shown.getPixelAt (x, y), Palette::gold) < 60.0f)
+                    ink = ink.isEmpty() ? juce::Range<int> (x, x + 1) : ink.getUnionWith ({ x, x + 1 });
+
+        const float scale = editor->getUiScale();
+        const float discX = disc.transformedBy (editor->getCanvasTransform()).x;
+        EXPECT_GT ((float) ink.getLength(), 200.0f * scale);
+        EXPECT_NEAR ((float) (ink.getStart() + ink.getEnd()) * 0.5f, discX, 3.0f * scale)
+            << "caption ink " << ink.getStart() << ".." << ink.getEnd();
     }
 }
 
