@@ -2,7 +2,10 @@
 
 #include "editor/look/Look.h"
 
+#include <array>
 #include <cmath>
+#include <tuple>
+#include <utility>
 
 namespace
 {
@@ -21,8 +24,9 @@ namespace
     const juce::Rectangle<float> melodyArea { 325.0f, 477.0f, 400.0f, 14.0f };
     const juce::Rectangle<float> liveStatusArea { 571.0f, 477.0f, 400.0f, 14.0f };
     // Top right inside the orbit canvas, clear of the frozen badge; its left end keeps
-    // clear of the rings.
+    // clear of the rings. A long toast runs on in the rows below it.
     const juce::Rectangle<float> orbitStatusRow { 570.0f, 140.0f, 400.0f, 14.0f };
+    constexpr int orbitStatusRowsMost = 3;
 
     // Left between two texts of a row, so that they never read as one.
     constexpr float textGap = 12.0f;
@@ -41,15 +45,16 @@ namespace
     float smallestStatusHeight() { return getMonoFont (7.5f, false).getHeight(); }
 
     // The drop caption sits in the middle of the window; on ORBIT that is where the orbit's
-    // centre disc lies, so there it moves down, clear of the disc.
+    // centre disc lies, so there it moves down, clear of the disc, and centres under it.
     juce::Rectangle<float> dropCaptionArea (bool orbitShowing, const OrbitCanvas& canvas)
     {
         const juce::Rectangle<float> window { 0.0f, 0.0f, 1000.0f, 772.0f };
         if (! orbitShowing)
             return window;
 
-        const auto discBottom = (float) canvas.getY() + canvas.centre().y + OrbitCanvas::sunRadius;
-        return window.withTop (discBottom + 12.0f).withHeight (24.0f);
+        const auto disc = canvas.getPosition().toFloat() + canvas.centre();
+        const float halfWidth = juce::jmin (disc.x, window.getRight() - disc.x);
+        return { disc.x - halfWidth, disc.y + OrbitCanvas::sunRadius + 12.0f, 2.0f * halfWidth, 24.0f };
     }
 
     // The whole pixels that lie inside the area.
@@ -116,34 +121,45 @@ void MirrowenAudioProcessorEditor::TextRow::draw (juce::Graphics& g) const
     drawTextIn (g, text, area, justification);
 }
 
-// Run when a text of the row changes. Where the status line fits the room the melody line
-// leaves, both stand where they always do; a longer one (a toast naming a long file) has
-// the melody line step aside, down to its shortest, then is set smaller, then elided.
+// Run when a text of the row changes.
 void MirrowenAudioProcessorEditor::layOutLiveTextRows()
+{
+    std::tie (melodyRow, statusRow) = liveTextRowsFor (getStatusText());
+}
+
+// Where the status line fits the room the melody line leaves, both stand where they always
+// do; a longer one (a toast naming a long file) has the melody line step aside, down to its
+// shortest, then is set smaller, then elided.
+std::pair<MirrowenAudioProcessorEditor::TextRow, MirrowenAudioProcessorEditor::TextRow>
+MirrowenAudioProcessorEditor::liveTextRowsFor (const juce::String& status) const
 {
     const auto& p = *audioProcessor;
     const juce::String melody = "MELODY: " + (p.paramOn (p.params.snapOn)
         ? "locked to " + getKeyScaleCaption (p.paramInt (p.params.key), p.paramInt (p.params.scale))
         : juce::String ("free play"));
 
-    const auto status = getStatusText();
     const float rowWidth = liveStatusArea.getRight() - melodyArea.getX() - textGap;
     const float melodyWidth = juce::jmin (melodyFont().getStringWidthFloat (melody), melodyArea.getWidth());
     const float statusWidth = statusFont().getStringWidthFloat (status);
     const float melodyRoom = juce::jlimit (juce::jmin (melodyWidth, melodyShortestWidth), melodyWidth,
                                            rowWidth - statusWidth);
 
-    melodyRow = { melody, melodyFont(), melodyRoom < melodyWidth ? melodyArea.withWidth (melodyRoom) : melodyArea,
-                  juce::Justification::centredLeft, Palette::textMid };
+    TextRow melodyLine { melody, melodyFont(), melodyRoom < melodyWidth ? melodyArea.withWidth (melodyRoom) : melodyArea,
+                         juce::Justification::centredLeft, Palette::textMid };
 
     // Set against the right end, the line shows the same pixels in any box that holds it whole.
-    statusRow = fittedStatusRow (status, liveStatusArea.withLeft (melodyArea.getX() + melodyRoom + textGap));
+    return { std::move (melodyLine), fittedStatusRow (status, liveStatusArea.withLeft (melodyArea.getX() + melodyRoom + textGap)) };
 }
 
 MirrowenAudioProcessorEditor::TextRow MirrowenAudioProcessorEditor::fittedStatusRow (const juce::String& text, juce::Rectangle<float> area) const
 {
-    return { text, fontToFitWidth (statusFont(), text, area.getWidth(), smallestStatusHeight()), area,
-             juce::Justification::centredRight, isToastShowing() ? Palette::gold : Palette::pink };
+    return statusRowIn (text, fontToFitWidth (statusFont(), text, area.getWidth(), smallestStatusHeight()), area);
+}
+
+MirrowenAudioProcessorEditor::TextRow MirrowenAudioProcessorEditor::statusRowIn (const juce::String& text, const juce::Font& font,
+                                                                                 juce::Rectangle<float> area) const
+{
+    return { text, font, area, juce::Justification::centredRight, isToastShowing() ? Palette::gold : Palette::pink };
 }
 
 void MirrowenAudioProcessorEditor::paintBackdrop (juce::Graphics& g)
@@ -223,40 +239,135 @@ void MirrowenAudioProcessorEditor::paintBackdropAfresh (juce::Graphics& g)
 
 //============================================================================== over the children
 // Where the status line shows above the children: a showing toast on the ORBIT tab, and
-// over the presets overlay. Empty where the LIVE panel's own line is the one seen, and
+// over the presets overlay. None where the LIVE panel's own line is the one seen, and
 // where no toast shows: ORBIT has no default status line.
-juce::Rectangle<float> MirrowenAudioProcessorEditor::statusAreaOverChildren() const
+MirrowenAudioProcessorEditor::StatusPlace MirrowenAudioProcessorEditor::statusPlaceOverChildren() const
 {
     if (! isToastShowing())
-        return {};
+        return StatusPlace::none;
 
     if (presetsModal != nullptr && presetsModal->isVisible())
-    {
-        // In the panel's title row, left of its close button.
-        const auto panel = presetsModal->panelBounds.toFloat();
-        return { panel.getX() + 178.0f, panel.getY() + 27.0f, 400.0f, 14.0f };
-    }
+        return StatusPlace::presetsOverlay;
 
     const bool covered = chordEditor != nullptr || (onboarding != nullptr && onboarding->isVisible());
-    return orbitTabVisible && ! covered ? orbitStatusArea() : juce::Rectangle<float>();
+    return orbitTabVisible && ! covered ? StatusPlace::orbit : StatusPlace::none;
 }
 
-// The ORBIT status row from where the outer ring's planets no longer pass under it.
+juce::Rectangle<float> MirrowenAudioProcessorEditor::statusAreaOverChildren() const
+{
+    switch (statusPlaceOverChildren())
+    {
+        case StatusPlace::presetsOverlay:
+        {
+            // In the panel's title row, left of its close button.
+            const auto panel = presetsModal->panelBounds.toFloat();
+            return { panel.getX() + 178.0f, panel.getY() + 27.0f, 400.0f, 14.0f };
+        }
+        case StatusPlace::orbit:  return orbitStatusArea();
+        case StatusPlace::none:   break;
+    }
+
+    return {};
+}
+
+// All the rows an ORBIT toast may take.
 juce::Rectangle<float> MirrowenAudioProcessorEditor::orbitStatusArea() const
 {
+    auto area = orbitStatusRowArea (0);
+    for (int row = 1; row < orbitStatusRowsMost; ++row)
+        area = area.getUnion (orbitStatusRowArea (row));
+    return area;
+}
+
+// An ORBIT status row, each one further down, from where the outer ring's planets no longer
+// pass under it.
+juce::Rectangle<float> MirrowenAudioProcessorEditor::orbitStatusRowArea (int row) const
+{
+    const auto rowArea = orbitStatusRow.translated (0.0f, (float) row * orbitStatusRow.getHeight());
     const auto canvas = orbitCanvas.getBounds().toFloat();
     if (canvas.isEmpty())
-        return orbitStatusRow;
+        return rowArea;
 
     const auto centre = canvas.getPosition() + orbitCanvas.centre();
     const float reach = orbitCanvas.ringRadius (OrbitCanvas::numRings - 1) + planetReach + planetGap;
-    const float below = juce::jmax (0.0f, centre.y - orbitStatusRow.getBottom());
+    const float below = juce::jmax (0.0f, centre.y - rowArea.getBottom());
 
     if (below >= reach)
-        return orbitStatusRow;
+        return rowArea;
 
     const float clearFrom = centre.x + std::sqrt (reach * reach - below * below);
-    return orbitStatusRow.withLeft (juce::jlimit (orbitStatusRow.getX(), orbitStatusRow.getRight(), clearFrom));
+    return rowArea.withLeft (juce::jlimit (rowArea.getX(), rowArea.getRight(), clearFrom));
+}
+
+// A toast on ORBIT is set no smaller than the LIVE panel sets the same toast: on one row
+// where it fits, else running on down the rows, broken at blanks, at the largest size
+// down to the LIVE panel's where that holds it; else filled to the end of every row at
+// the LIVE panel's size, and elided on the last only when even that cannot hold it.
+std::vector<MirrowenAudioProcessorEditor::TextRow> MirrowenAudioProcessorEditor::orbitStatusRows (const juce::String& text) const
+{
+    std::array<juce::Rectangle<float>, orbitStatusRowsMost> areas;
+    for (int row = 0; row < orbitStatusRowsMost; ++row)
+        areas[(size_t) row] = orbitStatusRowArea (row);
+
+    // The longest start of `rest` that the font sets within `width`.
+    const auto fittingLength = [] (const juce::String& rest, const juce::Font& font, float width)
+    {
+        int low = 0, high = rest.length();
+        while (low < high)
+        {
+            const int mid = (low + high + 1) / 2;
+            if (font.getStringWidthFloat (rest.substring (0, mid)) <= width)
+                low = mid;
+            else
+                high = mid - 1;
+        }
+        return low;
+    };
+
+    // The text broken into the rows, and whether it fits them whole.
+    const auto breakInto = [&] (const juce::Font& font, bool atBlanks, juce::StringArray& lines)
+    {
+        lines.clear();
+        auto rest = text.trim();
+
+        for (size_t row = 0; row < areas.size() && rest.isNotEmpty(); ++row)
+        {
+            const int fitting = fittingLength (rest, font, areas[row].getWidth());
+            if (fitting >= rest.length() || row + 1 == areas.size())
+            {
+                lines.add (rest);
+                return fitting >= rest.length();
+            }
+
+            // A word longer than the row is broken where the row ends.
+            const int blank = atBlanks ? rest.substring (0, fitting + 1).lastIndexOfChar (' ') : -1;
+            const int cut = juce::jmax (1, blank > 0 ? blank : fitting);
+            lines.add (rest.substring (0, cut).trimEnd());
+            rest = rest.substring (cut).trimStart();
+        }
+
+        return rest.isEmpty();
+    };
+
+    const float liveHeight = liveTextRowsFor (text).second.font.getHeight();
+    auto font = statusFont();
+    juce::StringArray lines;
+
+    while (! breakInto (font, true, lines))
+    {
+        if (font.getHeight() <= liveHeight)
+        {
+            breakInto (font, false, lines);
+            break;
+        }
+
+        font = font.withHeight (juce::jmax (liveHeight, font.getHeight() * 0.97f));
+    }
+
+    std::vector<TextRow> rows;
+    for (int row = 0; row < lines.size(); ++row)
+        rows.push_back (statusRowIn (lines[row], font, areas[(size_t) row]));
+    return rows;
 }
 
 void MirrowenAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
@@ -265,7 +376,8 @@ void MirrowenAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
 
     // Drawn only while the window's state still puts it there; the next tick fits it anew.
     if (overChildrenStatus.area == statusAreaOverChildren())
-        overChildrenStatus.draw (g);
+        for (const auto& row : overChildrenStatus.rows)
+            row.draw (g);
 
     if (fileDragHover)
         paintDropOverlay (g);
@@ -273,6 +385,7 @@ void MirrowenAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
 
 void MirrowenAudioProcessorEditor::refreshStatusOverChildren()
 {
+    const auto place = statusPlaceOverChildren();
     const auto area = statusAreaOverChildren();
     const auto text = area.isEmpty() ? juce::String() : getStatusText();
 
@@ -285,7 +398,11 @@ void MirrowenAudioProcessorEditor::refreshStatusOverChildren()
     if (! area.isEmpty())
         repaint (canvasToWindow (area.expanded (2.0f)));
 
-    overChildrenStatus = area.isEmpty() ? TextRow() : fittedStatusRow (text, area);
+    overChildrenStatus = { area, text, {} };
+    if (place == StatusPlace::orbit)
+        overChildrenStatus.rows = orbitStatusRows (text);
+    else if (! area.isEmpty())
+        overChildrenStatus.rows.push_back (fittedStatusRow (text, area));
 }
 
 void MirrowenAudioProcessorEditor::paintDropOverlay (juce::Graphics& g)

@@ -1,10 +1,15 @@
 #include "editor/MirrowenAudioProcessorEditor.h"
 
+#include "editor/widgets/ExternalFileDrag.h"
+
 //============================================================================== drop target
+// A file the editor is dragging out of itself (a pad, a chip) that comes back onto the window
+// is that drag ending inside the window, never an import: the player's pads stay as they are.
 bool MirrowenAudioProcessorEditor::isInterestedInFileDrag (const juce::StringArray& files)
 {
     for (const auto& path : files)
-        if (path.endsWithIgnoreCase (".mid") || path.endsWithIgnoreCase (".midi"))
+        if ((path.endsWithIgnoreCase (".mid") || path.endsWithIgnoreCase (".midi"))
+            && ! ExternalFileDrag::isBeingDraggedOutOf (*this, path))
             return true;
 
     return false;
@@ -30,7 +35,7 @@ void MirrowenAudioProcessorEditor::filesDropped (const juce::StringArray& files,
     for (const auto& path : files)
     {
         const juce::File file (path);
-        if (! file.hasFileExtension ("mid;midi"))
+        if (! file.hasFileExtension ("mid;midi") || ExternalFileDrag::isBeingDraggedOutOf (*this, path))
             continue;
 
         const bool ok = audioProcessor->importMidiFileToSlots (file);

@@ -23,6 +23,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 // One of the four CHORD TYPE chips: the chord type and note count it stands for.
 struct ChordTypeChoice
@@ -210,8 +212,16 @@ public:
 
     // The LIVE panel's two lines; a long status line makes the melody line step aside.
     TextRow melodyRow, statusRow;
-    // The status line where it shows above the children (ORBIT, the presets overlay).
-    TextRow overChildrenStatus;
+    // The status line where it shows above the children (ORBIT, the presets overlay): the
+    // area the window's state gives it, its text, and the rows it is set in (on ORBIT a long
+    // toast runs on over more than one).
+    struct StatusOverChildren
+    {
+        juce::Rectangle<float> area;
+        juce::String text;
+        std::vector<TextRow> rows;
+    };
+    StatusOverChildren overChildrenStatus;
 
     // The refresh, the readout, the canvas and the processor's preset-step timer tick on the
     // display's frames while on screen, and on their own timers otherwise.
@@ -242,9 +252,15 @@ private:
     void paintBackdrop (juce::Graphics& g);
     void paintBackdropAfresh (juce::Graphics& g);
     void layOutLiveTextRows();
+    std::pair<TextRow, TextRow> liveTextRowsFor (const juce::String& status) const;
     TextRow fittedStatusRow (const juce::String& text, juce::Rectangle<float> area) const;
+    TextRow statusRowIn (const juce::String& text, const juce::Font& font, juce::Rectangle<float> area) const;
+    enum class StatusPlace { none, presetsOverlay, orbit };
+    StatusPlace statusPlaceOverChildren() const;
     juce::Rectangle<float> statusAreaOverChildren() const;
     juce::Rectangle<float> orbitStatusArea() const;
+    juce::Rectangle<float> orbitStatusRowArea (int row) const;
+    std::vector<TextRow> orbitStatusRows (const juce::String& text) const;
     void refreshStatusOverChildren();
     void paintDropOverlay (juce::Graphics& g);
     void buildFramePaths();

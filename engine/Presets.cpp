@@ -39,6 +39,18 @@ juce::String displayNameOf (const juce::String& path)
     return dot >= 0 ? name.substring (0, dot) : name;
 }
 
+// What follows a name's last dot counts as an extension only when it reads as one: a
+// short run of letters and digits that starts with a letter ("txt", "mid", "vldpreset").
+bool isTypedExtension (const juce::String& tail)
+{
+    constexpr int longest = 9;   // as long as the preset extension itself
+    static const juce::String letters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    static const juce::String lettersAndDigits (letters + "0123456789");
+
+    return tail.isNotEmpty() && tail.length() <= longest && letters.containsChar (tail[0])
+        && tail.containsOnly (lettersAndDigits);
+}
+
 bool isPresetRoot (const juce::XmlElement& root)
 {
     return root.getTagName().equalsIgnoreCase ("VELLODRIN_PRESET")
@@ -76,9 +88,9 @@ juce::File MirrowenAudioProcessor::getPresetFileForChoice (const juce::File& cho
         if (const auto c = *p; c >= 32 && c != 127 && ! refused.containsChar (c))
             legal += c;
 
-    // The typed extension, if any, is replaced.
+    // The typed extension, if any, is replaced; a dot inside the name ("Vol. 2") is the name's.
     legal = legal.trim();
-    if (const int dot = legal.lastIndexOfChar ('.'); dot >= 0)
+    if (const int dot = legal.lastIndexOfChar ('.'); dot >= 0 && isTypedExtension (legal.substring (dot + 1)))
         legal = legal.substring (0, dot);
 
     // Leading dots would hide the file or leave it nameless (".", ".."); trailing dots

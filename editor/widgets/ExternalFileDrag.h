@@ -29,6 +29,11 @@ namespace ExternalFileDrag
     // message thread once the drag is over. False when the system refused it.
     bool start (juce::Component& source, const juce::File& file, std::function<void()> onEnd);
 
+    // True while `path` is the file of a drag that `window` or a component inside it started
+    // and that has not ended yet: a drop of it back onto that window is the window's own drag
+    // ending, not a file arriving.
+    bool isBeingDraggedOutOf (const juce::Component& window, const juce::String& path);
+
     // start() for a widget that may be gone when the drag ends: `onEnd` gets the widget
     // only while it still exists.
     template <typename Widget, typename OnEnd>

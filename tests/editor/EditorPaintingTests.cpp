@@ -300,7 +300,7 @@ TEST_F (EditorPaintingTest, DropOverlayCoversTheChildrenOnBothTabs)
     for (const int tab : { 0, 2 })
     {
         // "DROP MIDI TO KOLVE CHORDS", over the pads, or on ORBIT below the canvas's centre disc.
-        const juce::Rectangle<int> caption (380, tab == 0 ? 376 : 412, 240, 20);
+        const juce::Rectangle<int> caption (tab == 0 ? 380 : 528, tab == 0 ? 376 : 412, 240, 20);
         editor->tabs.onChange (tab);
         Screen screen (*editor);
         screen.show();
@@ -361,9 +361,53 @@ TEST_F (EditorPaintingTest, DropCaptionRanIntoTheOrbitDisc)
         EXPECT_GT (inside, 2500) << width;
         EXPECT_EQ (covered, 0) << "width " << width << ", first at " << first;
 
-        // The caption still shows, centred on the window below the disc.
-        const auto row = editor->canvasToWindow ({ 380.0f, 412.0f, 240.0f, 24.0f });
+        // The caption still shows, below the disc.
+        const auto row = editor->canvasToWindow ({ 528.0f, 412.0f, 240.0f, 24.0f });
         EXPECT_GT (countGold (over, row), 150) << width;
+    }
+}
+
+// With the disc at x 648 the caption stood in the middle of the window, at x 500, and the
+// planets of the inner rings passed under its left half.
+TEST_F (EditorPaintingTest, OrbitDropCaptionWasCentredOnTheWindowNotUnderTheDisc)
+{
+    for (const auto size : { juce::Point<int> (800, 600), juce::Point<int> (1000, 772), juce::Point<int> (1600, 1080) })
+    {
+        SCOPED_TRACE (size.toString());
+        editor->setSize (size.x, size.y);
+        editor->tabs.onChange (2);
+        Screen screen (*editor);
+        orbitFrame (0.2);
+        tick();
+        screen.show();
+
+        editor->fileDragEnter ({ "/tmp/a.mid" }, 10, 10);
+        juce::Image shown;
+        for (int frame = 1; frame <= 5; ++frame)   // the planets move on under the overlay
+        {
+            orbitFrame (0.2 + 0.04 * frame);
+            tick();
+            shown = screen.show();
+        }
+        editor->fileDragExit ({ "/tmp/a.mid" });
+        editor->setBufferedToImage (false);
+        wtest::dumpPng (shown, ("drop-caption-orbit-" + juce::String (size.x)).toRawUTF8());
+
+        // The caption's row below the disc, across the canvas and clear of the overlay's edges.
+        const auto& canvas = editor->orbitCanvas;
+        const auto disc = canvas.getPosition().toFloat() + canvas.centre();
+        const auto row = editor->canvasToWindow ({ 312.0f, disc.y + OrbitCanvas::sunRadius + 6.0f, 672.0f, 36.0f });
+        juce::Range<int> ink;
+        for (int y = row.getY(); y < row.getBottom(); ++y)
+            for (int x = row.getX(); x < row.getRight(); ++x)
+                if (wtest::colourDistance (shown.getPixelAt (x, y), Palette::gold) < 60.0f)
+                    ink = ink.isEmpty() ? juce::Range<int> (x, x + 1) : ink.getUnionWith ({ x, x + 1 });
+
+        const float scale = editor->getUiScale();
+        const float discX = disc.transformedBy (editor->getCanvasTransform()).x;
+        EXPECT_GT ((float) ink.getLength(), 200.0f * scale);
+        EXPECT_NEAR ((float) (ink.getStart() + ink.getEnd()) * 0.5f, discX, 3.0f * scale)
+            << "caption ink " << ink.getStart() << ".." << ink.getEnd();
     }
 }
 
@@ -493,6 +537,77 @@ TEST_F (EditorPaintingTest, LongOrbitToastsStayClearOfThePlanetsOfTheOuterRing)
             EXPECT_EQ (inkUnderPlanets, 0) << toast;
         }
     }
+}
+
+// Beside the outer ring the ORBIT row had about 190 units: a long toast was set at the smallest
+// size and its file name cut, where the LIVE panel showed the same toast larger and whole.
+// Set no smaller than on LIVE, it shows as much ink across its rows as LIVE does in its line.
+TEST_F (EditorPaintingTest, LongOrbitToastWasSetSmallerThanOnLiveAndCutItsFileName)
+{
+    const juce::String toasts[] {
+        "KOLVED FROM: " + reportedFileName.toUpperCase(),
+        "KOLVED FROM: MY_VERY_LONG_CHORD_PROGRESSION_FROM_THE_TUESDAY_SESSION.MID",
+        "NO CHORDS FOUND IN " + hugeFileName.toUpperCase(),
+    };
+
+    // The columns the status ink spans in the area, and whether there is any.
+    const auto inkSpan = [] (const juce::Image& image, juce::Rectangle<int> area)
+    {
+        juce::Range<int> span;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                if (isStatusInk (image.getPixelAt (x, y)))
+                    span = span.isEmpty() ? juce::Range<int> (x, x + 1) : span.getUnionWith ({ x, x + 1 });
+        return span;
+    };
+
+    for (const auto size : { juce::Point<int> (800, 600), juce::Point<int> (1000, 772), juce::Point<int> (1600, 1080) })
+        for (const bool snap : { false, true })   // "MELODY: free play" leaves the LIVE line the most room
+            for (const auto& toast : toasts)
+            {
+                const auto what = size.toString() + (snap ? ", snap on, " : ", snap off, ") + toast.substring (0, 24);
+                SCOPED_TRACE (what);
+                editor->setSize (size.x, size.y);
+                const float s = editor->getUiScale();
+                setParam ("key", 9.0f);
+                setParam ("scale", (float) scaleNamed ("Arabic / Byzantine (Dbl Harmonic)"));
+                setParam ("snapOn", snap ? 1.0f : 0.0f);
+
+                editor->tabs.onChange (0);
+                editor->showToast (toast, 3000);
+                tick();
+                const auto live = inkSpan (paintWithin (*editor, editor->canvasToWindow ({ 321.0f, 475.0f, 654.0f, 18.0f })),
+                                           editor->canvasToWindow ({ 321.0f, 475.0f, 654.0f, 18.0f }));
+
+                // On ORBIT, the planets moving on between the paints.
+                editor->tabs.onChange (2);
+                Screen screen (*editor);
+                juce::Image shown;
+                for (int frame = 0; frame < 4; ++frame)
+                {
+                    orbitFrame (0.3 + 0.04 * frame);
+                    tick();
+                    shown = screen.show();
+                }
+                editor->setBufferedToImage (false);
+                wtest::dumpPng (shown, ("orbit-long-toast-" + juce::String (size.x) + "-" + juce::String ((int) (&toast - toasts))
+                                        + (snap ? "-snap" : "")).toRawUTF8());
+
+                // Each row's ink, clear of the rows above and below it.
+                int orbitInk = 0, rows = 0;
+                for (int row = 0; row < 3; ++row)
+                    if (const auto span = inkSpan (shown, editor->canvasToWindow ({ 560.0f, 141.0f + 14.0f * (float) row, 412.0f, 12.0f }));
+                        ! span.isEmpty())
+                    {
+                        orbitInk += span.getLength();
+                        ++rows;
+                    }
+
+                // A row broken at a blank leaves that blank out, and each row adds its end glyphs' bearings.
+                ASSERT_GT (live.getLength(), 0);
+                EXPECT_GE ((float) orbitInk, (float) live.getLength() - (float) (rows - 1) * 9.0f * s)
+                    << "ORBIT ink " << orbitInk << " over " << rows << " rows, LIVE ink " << live.getLength();
+            }
 }
 
 TEST_F (EditorPaintingTest, PresetsOverlayToastsShowAboveItsScrim)

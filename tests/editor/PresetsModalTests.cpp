@@ -1,6 +1,8 @@
 #include <JuceHeader.h>
 #include <gtest/gtest.h>
 
+#include "EditorFixture.h"
+
 #include "editor/look/Palette.h"
 #include "editor/overlays/PresetsModal.h"
 #include "engine/MirrowenAudioProcessor.h"
@@ -285,7 +287,7 @@ TEST_F (PresetsModalTest, OverwriteQuestionIsAboutTheFileThatIsWritten)
     EXPECT_TRUE (folder.getChildFile ("Bar.vldpreset").existsAsFile());
 
     modal->savePresetToChosenFile (folder.getChildFile ("Foo"));
-    modal->savePresetToChosenFile (folder.getChildFile ("Dm7.1"));
+    modal->savePresetToChosenFile (folder.getChildFile ("Dm7.bak"));
     modal->savePresetToChosenFile (away.withFileExtension ("txt"));
     EXPECT_EQ (asked, (juce::Array<juce::File> { foo, dm7, away }));
     for (const auto& f : { foo, dm7, away })   // declined: left alone, nothing said
@@ -347,4 +349,60 @@ TEST_F (PresetsModalTest, SelectedCardIsOutlinedInItsColour)
     EXPECT_LT (b.getAlpha(), 60);
 
     wtest::dumpPng (wtest::paintOf (*modal), "presets-modal");
+}
+
+//============================================================================== in the editor
+class PresetsOverlayInTheEditorTest : public EditorFixture
+{
+protected:
+    void SetUp() override
+    {
+        openEditor();
+        editor->openPresetsModal();
+        ASSERT_NE (editor->presetsModal, nullptr);
+    }
+
+    vtest::TempHome home;
+};
+
+// "Vol. 2" was written as Vol.vldpreset ("SAVED: VOL"), and "Vol. 3" then asked to replace it.
+TEST_F (PresetsOverlayInTheEditorTest, DotInATypedPresetNameCutTheName)
+{
+    auto& modal = *editor->presetsModal;
+    const auto folder = MirrowenAudioProcessor::getPresetsFolder();
+    const auto panel = modal.panelBounds;
+    const auto statusArea = editor->canvasToWindow ({ panel.getX() + 178.0f, panel.getY() + 27.0f, 400.0f, 14.0f });
+    const auto gold = [&] (const juce::Image& shown) { return wtest::countNear (shown, statusArea, Palette::gold, 60.0f); };
+    int questions = 0;
+    modal.askToReplace = [&] (const juce::File&, std::function<void (bool)> reply) { ++questions; reply (false); };
+    const int before = modal.listContent->cards.size();
+
+    struct Case { const char* typed; const char* toast; };
+    for (const auto& c : { Case { "Vol. 2", "SAVED: VOL. 2" }, Case { "Vol. 3", "SAVED: VOL. 3" },
+                           Case { "Am7 (v1.5 mix)", "SAVED: AM7 (V1.5 MIX)" } })
+    {
+        SCOPED_TRACE (c.typed);
+        editor->toastExpiryMs = 0;
+        tick();
+        EXPECT_EQ (gold (paintEditor()), 0);
+
+        modal.savePresetToChosenFile (folder.getChildFile (c.typed));   // the name as typed in the save dialog
+        tick();
+        EXPECT_EQ (editor->getStatusText(), c.toast);
+        EXPECT_GT (gold (paintEditor()), 20);
+    }
+
+    // Each is a preset of its own: none met a file already there.
+    EXPECT_EQ (questions, 0);
+    juce::StringArray written;
+    for (const auto& f : folder.findChildFiles (juce::File::findFiles, false, "*"))
+        written.add (f.getFileName());
+    written.sort (true);
+    EXPECT_EQ (written, (juce::StringArray { "Am7 (v1.5 mix).vldpreset", "Vol. 2.vldpreset", "Vol. 3.vldpreset" }));
+
+    const auto& cards = editor->presetsModal->listContent->cards;
+    ASSERT_EQ (cards.size(), before + 3);
+    EXPECT_EQ (cards[before]->title, "Am7 (v1.5 mix)");
+    EXPECT_EQ (cards[before + 1]->title, "Vol. 2");
+    EXPECT_EQ (cards[before + 2]->title, "Vol. 3");
 }

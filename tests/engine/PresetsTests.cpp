@@ -119,8 +119,17 @@ TEST (Presets, ChosenFileWasMovedIntoThePresetsFolderAndGivenASecondExtension)
     const Row rows[] {
         { presets, "Foo", "Foo.vldpreset" },
         { presets, "Song.txt", "Song.vldpreset" },
-        { presets, "Dm7.1", "Dm7.vldpreset" },
+        { presets, "chords.live.txt", "chords.live.vldpreset" },
         { presets, "chords.live.v2.txt", "chords.live.v2.vldpreset" },
+        // Only a tail that reads as an extension is replaced; a dot of the name itself stays.
+        { presets, "Vol. 2", "Vol. 2.vldpreset" },
+        { presets, "Am7 (v1.5 mix)", "Am7 (v1.5 mix).vldpreset" },
+        { presets, "Dm7.1", "Dm7.1.vldpreset" },
+        { presets, "Take 3.2b", "Take 3.2b.vldpreset" },
+        { presets, "Verse.mp3", "Verse.vldpreset" },
+        { presets, "Set.ext with blank", "Set.ext with blank.vldpreset" },
+        { presets, "Set.farTooLongForOne", "Set.farTooLongForOne.vldpreset" },
+        { presets, "Grand.Fin\xc3\xa1le", "Grand.Fin\xc3\xa1le.vldpreset" },
         { presets, "MyPreset.vldpreset", "MyPreset.vldpreset" },
         { presets, "Loud.VLDPRESET", "Loud.vldpreset" },
         { elsewhere, "night drive.txt", "night drive.vldpreset" },
@@ -152,7 +161,7 @@ TEST (Presets, ChosenFileWasMovedIntoThePresetsFolderAndGivenASecondExtension)
         }
 
         EXPECT_EQ (file.getParentDirectory(), row.folder);
-        EXPECT_EQ (file.getFileName(), juce::String (row.file));
+        EXPECT_EQ (file.getFileName(), juce::String::fromUTF8 (row.file));
     }
 
     EXPECT_EQ (MirrowenAudioProcessor::getPresetFileForChoice (juce::File()), juce::File());

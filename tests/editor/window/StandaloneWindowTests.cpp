@@ -9,7 +9,12 @@
 #include "editor/MirrowenAudioProcessorEditor.h"
 #include "editor/look/DrawingHelpers.h"
 #include "editor/look/Palette.h"
+#include "tests/editor/EditorFixture.h"
+#include "tests/editor/WidgetTestSupport.h"
+#include "tests/engine/TempHome.h"
+#include "theory/FactoryBanks.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <memory>
@@ -39,6 +44,37 @@ namespace
 
         float param (const char* id) const { return processor->apvts.getRawParameterValue (id)->load(); }
 
+        // The window manager answers the new window with its own size.
+        void waitForTheWindowManager()
+        {
+            for (int waited = 0; editor->getWidth() == 1000 && waited < 10000; waited += 50)
+                runMessageLoop (50);
+            runMessageLoop (100);
+        }
+
+        // A point of the editor's 1000 x 772 canvas in window pixels.
+        juce::Point<float> atCanvas (juce::Point<float> p) const
+        {
+            return window->getLocalPoint (editor, p.transformedBy (editor->getCanvasTransform()));
+        }
+
+        // The centre of one of the editor's children in window pixels.
+        juce::Point<float> centreOf (juce::Component& c) const
+        {
+            return window->getLocalPoint (&c, c.getLocalBounds().getCentre().toFloat());
+        }
+
+        // A file drag over the window, as the system's drag-and-drop hands it to the peer.
+        bool dragOver (const juce::StringArray& files, juce::Point<float> inWindow)
+        {
+            return window->getPeer()->handleDragMove ({ files, {}, inWindow.roundToInt() });
+        }
+
+        bool dropOn (const juce::StringArray& files, juce::Point<float> inWindow)
+        {
+            return window->getPeer()->handleDragDrop ({ files, {}, inWindow.roundToInt() });
+        }
+
         // A left-button event at a point of the window, in window pixels.
         void mouse (juce::Point<float> inWindow, bool down)
         {
@@ -48,6 +84,30 @@ namespace
                                     down ? juce::ModifierKeys::leftButtonModifier : juce::ModifierKeys(),
                                     juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
                                     juce::Time::currentTimeMillis());
+        }
+
+        // What a drop on the window may change: the pads with their label, the mode and the undo slot.
+        juce::String padsModeAndUndo() const
+        {
+            juce::String s;
+            const auto add = [&s] (const ChordSlot* slots)
+            {
+                for (int i = 0; i < 7; ++i)
+                {
+                    s << juce::String (slots[i].name) << ":";
+                    for (const int n : slots[i].notes)
+                        s << n << " ";
+                    s << "| ";
+                }
+            };
+            add (processor->slots);
+            s << "label " << processor->customLabel << (processor->slotsCustom ? ", custom" : "") << ", mode " << param ("mode");
+            if (processor->hasSnapshot)
+            {
+                s << ", undo ";
+                add (processor->slotsSnapshot);
+            }
+            return s;
         }
 
         std::unique_ptr<juce::StandaloneFilterWindow> window;
@@ -62,10 +122,7 @@ namespace
 // the keyboard's bottom row.
 TEST_F (StandaloneWindowTest, PressesAtTheSizeTheWindowManagerImposesLandOnTheControls)
 {
-    // The window manager answers the new window with its own size.
-    for (int waited = 0; editor->getWidth() == 1000 && waited < 10000; waited += 50)
-        runMessageLoop (50);
-    runMessageLoop (100);
+    waitForTheWindowManager();
 
     const int w = editor->getWidth(), h = editor->getHeight();
     ASSERT_GT (w, 1800);
@@ -109,6 +166,85 @@ TEST_F (StandaloneWindowTest, PressesAtTheSizeTheWindowManagerImposesLandOnTheCo
 
     // The width kept for the next opening is the canvas's.
     EXPECT_EQ (processor->getEditorWidth(), juce::roundToInt (1000.0f * scale));
+}
+
+// A pad, the progression chip or the take chip dragged out and let go inside the window is
+// that drag ending: the system hands the dragged file to the window as a drop all the same.
+// The window took it for a file arriving, imported it, emptied the other pads and switched to
+// Chord Presets. A file from elsewhere still imports.
+TEST_F (StandaloneWindowTest, PadDraggedOutAndDroppedBackOnTheWindowWipedThePads)
+{
+    const vtest::TempHome home;   // the exported files go to its documents folder
+    wtest::FakeDragSystem drags;  // starts no system drag; the drop is handed to the window below
+    waitForTheWindowManager();
+
+    // On LIVE in E, the pads of a Cinematic bank, and a take of one note for the take chip.
+    const auto& banks = getFactoryBanks();
+    const auto cinematic = std::find_if (banks.begin(), banks.end(), [] (const auto& b) { return b.name == "Cinematic"; });
+    ASSERT_NE (cinematic, banks.end());
+    processor->loadFactoryPreset ((int) (cinematic - banks.begin()), 0);
+    processor->apvts.getParameter ("key")->setValueNotifyingHost (processor->apvts.getParameterRange ("key").convertTo0to1 (4.0f));
+    editor->selectTab (0);
+    processor->takeBuffer[0] = { 0.0f, true, 64, 100, 1 };
+    processor->takeBuffer[1] = { 1.0f, false, 64, 0, 1 };
+    processor->takeEventCount.store (2);
+    const auto onHeader = atCanvas ({ 500.0f, 30.0f });
+    mouse (onHeader, false);
+    runMessageLoop (200);
+    ASSERT_EQ (param ("mode"), 0.0f);
+
+    const auto before = padsModeAndUndo();
+    const auto padsArea = editor->canvasToWindow ({ 312.0f, 304.0f, 672.0f, 150.0f });
+    const auto dropFrame = editor->canvasToWindow ({ 400.0f, 4.0f, 200.0f, 3.0f });   // the drop overlay's top edge
+    const auto padsBefore = editor->createComponentSnapshot (padsArea);
+    const auto overPad5 = centreOf (editor->pads[4]);
+
+    struct Case { const char* what; juce::Component* source; juce::Point<float> dropAt; };
+    const Case cases[] {
+        { "pad 3 onto pad 5", &editor->pads[2], overPad5 },
+        { "pad 3 onto the header", &editor->pads[2], onHeader },
+        { "progression chip onto pad 5", &editor->dragChip, overPad5 },
+        { "take chip onto the header", &editor->takeChip, onHeader },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto from = centreOf (*c.source);
+        mouse (from, true);
+        for (int step = 1; step <= 20; ++step)   // 200 pixels to the right, the button held
+            mouse (from + juce::Point<float> (10.0f * (float) step, 0.0f), true);
+        ASSERT_EQ (drags.started.size(), (size_t) (&c - cases) + 1);
+        ASSERT_EQ (drags.sources.back(), c.source);
+        const auto files = drags.started.back();
+        ASSERT_TRUE (juce::File (files[0]).existsAsFile());
+
+        // Over its own window the drag is not taken for a drop: no overlay, and nothing dropped.
+        dragOver (files, from + juce::Point<float> (100.0f, 0.0f));
+        dragOver (files, c.dropAt);
+        EXPECT_FALSE (editor->fileDragHover);
+        EXPECT_EQ (wtest::countNear (editor->createComponentSnapshot (dropFrame), { dropFrame.getWidth(), dropFrame.getHeight() },
+                                     Palette::gold, 60.0f), 0);
+        dropOn (files, c.dropAt);
+        drags.finishLast();   // the system ends the drag once its drop is delivered
+        mouse (c.dropAt, false);
+        mouse (onHeader, false);
+        runMessageLoop (100);
+
+        EXPECT_EQ (padsModeAndUndo(), before);
+        EXPECT_TRUE (editor->toastText.isEmpty()) << editor->toastText;
+        EXPECT_TRUE (wtest::sameImages (editor->createComponentSnapshot (padsArea), padsBefore));
+    }
+
+    // The pad's file, dropped once its drag is over (from a file manager, say), is a file from elsewhere.
+    const auto padFile = drags.started.front();
+    dragOver (padFile, overPad5);
+    EXPECT_TRUE (editor->fileDragHover);
+    EXPECT_TRUE (dropOn (padFile, overPad5));
+    runMessageLoop (100);   // the window hands a drop on through the message queue
+    EXPECT_EQ (editor->getStatusText(), "KOLVED FROM: " + juce::File (padFile[0]).getFileName().toUpperCase());
+    EXPECT_EQ (param ("mode"), 1.0f);
+    EXPECT_NE (padsModeAndUndo(), before);
 }
 
 // A list box's pop-up list opens in a window of its own over the control column: its edge
