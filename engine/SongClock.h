@@ -182,11 +182,12 @@ private:
             hostGrid = hostGrid < 0.0 ? grid : std::min (hostGrid, grid);
     }
 
-    // The tempo field moved. Where the position had already shown the new tempo (a host
-    // that reports a ramp's start tempo, then the end tempo once it is over), the count
-    // keeps its rate; otherwise the rate moves with the field. A field that moves the
-    // same way block after block is a ramp reported at each block's start: the block
-    // plays at the tempo of its middle.
+    // The tempo field moved. Where it had held still while the position showed the new
+    // tempo (a host that reports a ramp's start tempo, then the end tempo once it is
+    // over), the count keeps its rate; otherwise the rate moves with the field. A field
+    // that moves the same way block after block is a ramp reported at each block's start:
+    // the block plays at the tempo of its middle, and the field tells the ramp, so the
+    // lock need not learn it.
     double followHint (double hint, double ahead, double sinceLast)
     {
         double feedForward = 0.0;
@@ -194,14 +195,17 @@ private:
         if (hint != hintRate)
         {
             const double change = hint - hintRate;
-            if (std::abs (rateOffset - change) < 0.5 * std::abs (rateOffset))
+            if (lastHintChange == 0.0 && std::abs (rateOffset - change) < 0.5 * std::abs (rateOffset))
             {
                 rateOffset -= change;
                 acceleration = 0.0;
             }
 
             if (change * lastHintChange > 0.0 && std::abs (change - lastHintChange) < 0.5 * std::abs (lastHintChange) && sinceLast > 0.0)
+            {
                 feedForward = 0.5 * change * ahead / sinceLast;
+                acceleration = 0.0;
+            }
 
             lastHintChange = change;
             hintRate = hint;
