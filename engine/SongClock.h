@@ -78,7 +78,6 @@ public:
     {
         double ppq;             // the count at the block's first sample
         double samplesPerBeat;  // the count's rate through the block
-        bool tookHostPosition;  // a locate, loop or start: the count jumped
     };
 
     // The beat for a block of numSamples starting at sample blockStart of the engine's
@@ -121,7 +120,7 @@ public:
         if (samplesPerBeat != anchorSamplesPerBeat)
             anchor (count, blockStart, samplesPerBeat);
 
-        return { count, samplesPerBeat, false };
+        return { count, samplesPerBeat };
     }
 
     // The host stopped: its next position starts the count afresh.
@@ -268,7 +267,7 @@ private:
         hostGrid = -1.0;
         noteHostGrid (hostPpq);
         remember (0.0);
-        return { hostPpq, hostSamplesPerBeat, true };
+        return { hostPpq, hostSamplesPerBeat };
     }
 
     // Counted from one anchor while the rate holds, so no rounding builds up over a
