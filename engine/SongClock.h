@@ -102,12 +102,13 @@ public:
         lastReportSample = blockStart;
 
         const double feedForward = followHint (hint, ahead, sinceLast);
-        const double correction = quantum() > 0.0 ? errorBeyondRounding()
+        const double grid = quantum();
+        const double correction = grid > 0.0 ? errorBeyondRounding (grid)
                                   : std::abs (error) > summingNoise (count) ? error : 0.0;
 
         // Third order: the count follows a steady offset, a rate the tempo field does
         // not tell and a steady ramp of the rate with no lasting error.
-        const double w = bandwidth (sinceLast);
+        const double w = bandwidth (sinceLast, grid > 0.0);
         acceleration += w * w * w * correction * sinceLast;
         rateOffset += acceleration * sinceLast + 3.0 * w * w * correction * sinceLast;
 
@@ -141,10 +142,10 @@ private:
     static constexpr double roundedBandwidthSeconds = 6.0 * 1024.0 / 48000.0;
     static constexpr double maxBandwidthTimesInterval = 0.3;
 
-    double bandwidth (double interval) const
+    double bandwidth (double interval, bool rounded) const
     {
         const double t = std::max (interval, 1.0e-6);
-        const double w = quantum() > 0.0 && ! inconsistent ? std::min (exactBandwidth, roundedBandwidthSeconds / t) : exactBandwidth;
+        const double w = rounded && ! inconsistent ? std::min (exactBandwidth, roundedBandwidthSeconds / t) : exactBandwidth;
         return std::min (w, maxBandwidthTimesInterval / t);
     }
 
@@ -227,7 +228,7 @@ private:
     static constexpr int recentReports = 4;
     static constexpr double inconsistentSpread = 1.1;
 
-    double errorBeyondRounding()
+    double errorBeyondRounding (double grid)
     {
         inconsistent = false;
         double highest = -1.0e300, lowest = 1.0e300;
@@ -238,7 +239,7 @@ private:
             lowest = std::min (lowest, e);
         }
 
-        const double half = 0.5 * quantum();
+        const double half = 0.5 * grid;
         if (highest - half <= 0.0 && lowest + half >= 0.0)
             return 0.0;
 
