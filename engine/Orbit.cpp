@@ -107,9 +107,10 @@ void MirrowenAudioProcessor::runOrbit (int numSamples)
     const double rate = block.orbitRateFactor;
     const double tempo = bpm.load (std::memory_order_relaxed);
 
-    // On the host's grid the orbit clock is the song count at the count's rate.
-    const bool onGrid = ! frozen && block.isPlaying && block.ppqValid;
-    const double samplesPerBeat = onGrid ? block.samplesPerBeat : 60.0 / tempo * sampleRate;
+    // On the host's grid the orbit clock is the song count, at the count's rate; off it,
+    // the block's rate is the engine tempo's.
+    const bool onGrid = ! frozen && block.playingOnGrid;
+    const double samplesPerBeat = block.samplesPerBeat;
     const double delta = frozen ? 0.0 : numSamples / samplesPerBeat * rate;
     const double start = onGrid ? block.ppqPosition * rate : orbitTime;
     const double end = start + delta;
