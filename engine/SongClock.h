@@ -103,12 +103,13 @@ public:
 
         const double feedForward = followHint (hint, ahead, sinceLast);
         const double grid = quantum();
-        const double correction = grid > 0.0 ? errorBeyondRounding (grid)
+        bool drifting = false;
+        const double correction = grid > 0.0 ? errorBeyondRounding (grid, drifting)
                                   : std::abs (error) > summingNoise (count) ? error : 0.0;
 
         // Third order: the count follows a steady offset, a rate the tempo field does
         // not tell and a steady ramp of the rate with no lasting error.
-        const double w = bandwidth (sinceLast, grid > 0.0);
+        const double w = bandwidth (sinceLast, grid > 0.0 && ! drifting);
         acceleration += w * w * w * correction * sinceLast;
         rateOffset += acceleration * sinceLast + 3.0 * w * w * correction * sinceLast;
 
@@ -142,10 +143,10 @@ private:
     static constexpr double roundedBandwidthSeconds = 6.0 * 1024.0 / 48000.0;
     static constexpr double maxBandwidthTimesInterval = 0.3;
 
-    double bandwidth (double interval, bool rounded) const
+    static double bandwidth (double interval, bool averagingRounding)
     {
         const double t = std::max (interval, 1.0e-6);
-        const double w = rounded && ! inconsistent ? std::min (exactBandwidth, roundedBandwidthSeconds / t) : exactBandwidth;
+        const double w = averagingRounding ? std::min (exactBandwidth, roundedBandwidthSeconds / t) : exactBandwidth;
         return std::min (w, maxBandwidthTimesInterval / t);
     }
 
@@ -226,11 +227,11 @@ private:
     // off shows within a few blocks. Their offsets spreading by a tenth more than the
     // rounding is a drift, not rounding.
     static constexpr int recentReports = 4;
-    static constexpr double inconsistentSpread = 1.1;
+    static constexpr double driftingSpread = 1.1;
 
-    double errorBeyondRounding (double grid)
+    // drifting: set where the offsets spread wider than the rounding.
+    double errorBeyondRounding (double grid, bool& drifting) const
     {
-        inconsistent = false;
         double highest = -1.0e300, lowest = 1.0e300;
         for (int i = 0; i < recentCount; ++i)
         {
@@ -243,7 +244,7 @@ private:
         if (highest - half <= 0.0 && lowest + half >= 0.0)
             return 0.0;
 
-        inconsistent = highest - lowest > 2.0 * half * inconsistentSpread;
+        drifting = highest - lowest > 2.0 * half * driftingSpread;
         return 0.5 * (highest + lowest);
     }
 
@@ -294,7 +295,6 @@ private:
     double acceleration = 0.0;    // beats per second squared
     double steered = 0.0;         // beats the count has been steered by since the last jump
 
-    bool inconsistent = false;
     double hostGrid = -1.0;  // the finest grid the host's positions lie on, 0 for none, -1 unknown
     double recentErrors[recentReports] {};
     int recentCount = 0;
