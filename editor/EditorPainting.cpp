@@ -255,7 +255,12 @@ MirrowenAudioProcessorEditor::StatusPlace MirrowenAudioProcessorEditor::statusPl
 
 juce::Rectangle<float> MirrowenAudioProcessorEditor::statusAreaOverChildren() const
 {
-    switch (statusPlaceOverChildren())
+    return statusAreaAt (statusPlaceOverChildren());
+}
+
+juce::Rectangle<float> MirrowenAudioProcessorEditor::statusAreaAt (StatusPlace place) const
+{
+    switch (place)
     {
         case StatusPlace::presetsOverlay:
         {
@@ -386,7 +391,7 @@ void MirrowenAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
 void MirrowenAudioProcessorEditor::refreshStatusOverChildren()
 {
     const auto place = statusPlaceOverChildren();
-    const auto area = statusAreaOverChildren();
+    const auto area = statusAreaAt (place);
     const auto text = area.isEmpty() ? juce::String() : getStatusText();
 
     if (area == overChildrenStatus.area && text == overChildrenStatus.text)

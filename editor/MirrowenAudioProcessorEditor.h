@@ -258,6 +258,7 @@ private:
     enum class StatusPlace { none, presetsOverlay, orbit };
     StatusPlace statusPlaceOverChildren() const;
     juce::Rectangle<float> statusAreaOverChildren() const;
+    juce::Rectangle<float> statusAreaAt (StatusPlace place) const;
     juce::Rectangle<float> orbitStatusArea() const;
     juce::Rectangle<float> orbitStatusRowArea (int row) const;
     std::vector<TextRow> orbitStatusRows (const juce::String& text) const;
