@@ -108,15 +108,21 @@ public:
                                   : std::abs (error) > summingNoise (count) ? error : 0.0;
 
         // Third order: the count follows a steady offset, a rate the tempo field does
-        // not tell and a steady ramp of the rate with no lasting error.
-        const double w = bandwidth (sinceLast, grid > 0.0 && ! drifting);
-        acceleration += w * w * w * correction * sinceLast;
-        rateOffset += acceleration * sinceLast + 3.0 * w * w * correction * sinceLast;
+        // not tell and a steady ramp of the rate with no lasting error. Nothing to
+        // correct, the usual block behind a rounding host, leaves the gains unused.
+        double steer = 0.0, pull = 0.0;
+        if (correction != 0.0)
+        {
+            const double w = bandwidth (sinceLast, grid > 0.0 && ! drifting);
+            acceleration += w * w * w * correction * sinceLast;
+            pull = 3.0 * w * w * correction * sinceLast;
+            steer = 3.0 * w * correction;
+            steered += steer * ahead;
+        }
+        rateOffset += acceleration * sinceLast + pull;
 
-        const double steer = 3.0 * w * correction;
         double rate = hintRate + feedForward + rateOffset + acceleration * ahead * 0.5 + steer;
         rate = std::clamp (rate, hintRate * 0.25, hintRate * 4.0);
-        steered += steer * ahead;
 
         const double samplesPerBeat = sampleRate / rate;
         if (samplesPerBeat != anchorSamplesPerBeat)
@@ -235,10 +241,11 @@ private:
         double highest = -1.0e300, lowest = 1.0e300;
         for (int i = 0; i < recentCount; ++i)
         {
-            const double e = recentErrors[i] - steered;
-            highest = std::max (highest, e);
-            lowest = std::min (lowest, e);
+            highest = std::max (highest, recentErrors[i]);
+            lowest = std::min (lowest, recentErrors[i]);
         }
+        highest -= steered;
+        lowest -= steered;
 
         const double half = 0.5 * grid;
         if (highest - half <= 0.0 && lowest + half >= 0.0)
