@@ -97,23 +97,30 @@ public:
         noteHostGrid (hostPpq);
         remember (error);
 
-        const double sinceLast = (double) (blockStart - lastReportSample) / sampleRate;
-        const double ahead = (double) numSamples / sampleRate;
+        const double secondsPerSample = 1.0 / sampleRate;
+        const double sinceLast = (double) (blockStart - lastReportSample) * secondsPerSample;
+        const double ahead = (double) numSamples * secondsPerSample;
         lastReportSample = blockStart;
 
         const double feedForward = followHint (hint, ahead, sinceLast);
         const double grid = quantum();
         bool drifting = false;
-        const double correction = grid > 0.0 ? errorBeyondRounding (grid, drifting)
+        const double correction = grid > 0.0 ? errorBeyondRounding (grid, drifting, feedForward != 0.0)
                                   : std::abs (error) > summingNoise (count) ? error : 0.0;
 
         // Third order: the count follows a steady offset, a rate the tempo field does
         // not tell and a steady ramp of the rate with no lasting error. Nothing to
         // correct, the usual block behind a rounding host, leaves the gains unused.
         double steer = 0.0, pull = 0.0;
+        if (drifting)
+            driftHold = driftHoldSeconds;
+        else if (correction == 0.0 && driftHold > 0.0)
+            driftHold -= sinceLast;
+
         if (correction != 0.0)
         {
-            const double w = bandwidth (sinceLast, grid > 0.0 && ! drifting);
+            const double w = grid > 0.0 ? (driftHold > 0.0 ? driftBandwidth (sinceLast) : bandwidth (sinceLast, true))
+                                        : bandwidth (sinceLast, false);
             acceleration += w * w * w * correction * sinceLast;
             pull = 3.0 * w * w * correction * sinceLast;
             steer = 3.0 * w * correction;
@@ -124,11 +131,17 @@ public:
         double rate = hintRate + feedForward + rateOffset + acceleration * ahead * 0.5 + steer;
         rate = std::clamp (rate, hintRate * 0.25, hintRate * 4.0);
 
-        const double samplesPerBeat = sampleRate / rate;
-        if (samplesPerBeat != anchorSamplesPerBeat)
-            anchor (count, blockStart, samplesPerBeat);
+        // A quiet block at a steady rate keeps the anchor it has.
+        if (rate != anchorRate || sampleRate != anchorSampleRate)
+        {
+            anchorRate = rate;
+            anchorSampleRate = sampleRate;
+            const double samplesPerBeat = sampleRate / rate;
+            if (samplesPerBeat != anchorSamplesPerBeat)
+                anchor (count, blockStart, samplesPerBeat);
+        }
 
-        return { count, samplesPerBeat };
+        return { count, anchorSamplesPerBeat };
     }
 
     // The host stopped: its next position starts the count afresh.
@@ -142,10 +155,15 @@ private:
     // less, so the lock listens over as many samples as it would in 1024-sample blocks
     // at 6 rad/s (about 1 Hz), averaging the rounding out; until the host's positions
     // disagree among themselves by more than their rounding, which only a count running
-    // at the wrong rate shows (a ramp the tempo field does not tell), and the lock
-    // listens as to an exact host. Never so wide for the block length that the loop
-    // could overshoot.
+    // at the wrong rate shows (a ramp the tempo field does not tell). Then the lock
+    // listens wider than to an exact host, at 14: the rounding hid the drift until it
+    // was already some samples off, and the lag still grows. It stays that wide until
+    // the count has sat inside the host's rounding for 50 ms, so it does not fall back
+    // between two corrections of the same ramp. Never so wide for the block length that
+    // the loop could overshoot.
     static constexpr double exactBandwidth = 12.0;
+    static constexpr double drivenBandwidth = 14.0;
+    static constexpr double driftHoldSeconds = 0.05;
     static constexpr double roundedBandwidthSeconds = 6.0 * 1024.0 / 48000.0;
     static constexpr double maxBandwidthTimesInterval = 0.3;
 
@@ -154,6 +172,11 @@ private:
         const double t = std::max (interval, 1.0e-6);
         const double w = averagingRounding ? std::min (exactBandwidth, roundedBandwidthSeconds / t) : exactBandwidth;
         return std::min (w, maxBandwidthTimesInterval / t);
+    }
+
+    static double driftBandwidth (double interval)
+    {
+        return std::min (drivenBandwidth, maxBandwidthTimesInterval / std::max (interval, 1.0e-6));
     }
 
     // A host that sums its position in doubles is off by a few units in the last place;
@@ -179,14 +202,17 @@ private:
             return;
         if (hostGrid > 0.0)
         {
-            const double ticks = ppq / hostGrid;
+            const double ticks = ppq * hostTicksPerBeat;
             if (std::abs (ticks - std::nearbyint (ticks)) < 1.0e-6)
                 return;
         }
 
         const double grid = coarsestGridHolding (ppq);
         if (grid >= 0.0)
+        {
             hostGrid = hostGrid < 0.0 ? grid : std::min (hostGrid, grid);
+            hostTicksPerBeat = hostGrid > 0.0 ? 1.0 / hostGrid : 0.0;
+        }
     }
 
     // The tempo field moved. Where it had held still while the position showed the new
@@ -230,19 +256,24 @@ private:
     // at a steady tempo a rounded position plays the very samples an exact one does;
     // otherwise the count is steered to the middle of its offsets from them. Four
     // positions: enough to pin a rounded offset down, few enough that a count drifting
-    // off shows within a few blocks. Their offsets spreading by a tenth more than the
-    // rounding is a drift, not rounding.
-    static constexpr int recentReports = 4;
+    // off shows within a few blocks. Where the tempo field tells a ramp, the count has no
+    // rate of its own to drift by, and eight pin the offset down closer. Their offsets
+    // spreading by a tenth more than the rounding is a drift, not rounding.
+    static constexpr int recentReports = 8;
+    static constexpr int driftReports = 4;
+    static_assert ((recentReports & (recentReports - 1)) == 0, "the ring is indexed by mask");
     static constexpr double driftingSpread = 1.1;
 
     // drifting: set where the offsets spread wider than the rounding.
-    double errorBeyondRounding (double grid, bool& drifting) const
+    double errorBeyondRounding (double grid, bool& drifting, bool rampTold) const
     {
         double highest = -1.0e300, lowest = 1.0e300;
-        for (int i = 0; i < recentCount; ++i)
+        const int count = std::min (recentCount, rampTold ? recentReports : driftReports);
+        for (int k = 1; k <= count; ++k)  // newest first
         {
-            highest = std::max (highest, recentErrors[i]);
-            lowest = std::min (lowest, recentErrors[i]);
+            const double e = recentErrors[(nextRecent - k) & (recentReports - 1)];
+            highest = std::max (highest, e);
+            lowest = std::min (lowest, e);
         }
         highest -= steered;
         lowest -= steered;
@@ -260,7 +291,7 @@ private:
     void remember (double error)
     {
         recentErrors[nextRecent] = error + steered;
-        nextRecent = (nextRecent + 1) % recentReports;
+        nextRecent = (nextRecent + 1) & (recentReports - 1);
         recentCount = std::min (recentCount + 1, recentReports);
     }
 
@@ -268,10 +299,11 @@ private:
     {
         running = true;
         anchor (hostPpq, blockStart, hostSamplesPerBeat);
+        anchorRate = 0.0;
         lastReportSample = blockStart;
         hintRate = hint;
         lastHintChange = 0.0;
-        rateOffset = acceleration = steered = 0.0;
+        rateOffset = acceleration = steered = driftHold = 0.0;
         recentCount = nextRecent = 0;
         hostGrid = -1.0;
         noteHostGrid (hostPpq);
@@ -294,6 +326,7 @@ private:
     double anchorPpq = 0.0;
     std::int64_t anchorSample = 0;
     double anchorSamplesPerBeat = 1.0;
+    double anchorRate = 0.0, anchorSampleRate = 0.0;  // what anchorSamplesPerBeat was worked out from
 
     std::int64_t lastReportSample = 0;
     double hintRate = 0.0;        // the tempo field, beats per second
@@ -301,8 +334,10 @@ private:
     double rateOffset = 0.0;      // what the position moves faster than the field, beats per second
     double acceleration = 0.0;    // beats per second squared
     double steered = 0.0;         // beats the count has been steered by since the last jump
+    double driftHold = 0.0;       // seconds of quiet the lock still listens wide for
 
     double hostGrid = -1.0;  // the finest grid the host's positions lie on, 0 for none, -1 unknown
+    double hostTicksPerBeat = 0.0;
     double recentErrors[recentReports] {};
     int recentCount = 0;
     int nextRecent = 0;

@@ -373,10 +373,7 @@ TEST (SongPosition, CountLeftTheHostsGridWhereverItsTempoMoved)
                     SCOPED_TRACE (std::string (song.what) + ", " + generator.what + ", " + std::to_string (size) + "-sample blocks, "
                                   + (rounded ? "rounded to 1/1920 beat" : "exact"));
                     const auto result = playOnHostGrid (song, generator, size, rounded);
-                    const double bound = ! rounded ? song.exactSamples
-                                         : size >= 1024 && song.roundedLongBlockSamples > 0.0 ? song.roundedLongBlockSamples
-                                                                                               : song.roundedSamples;
-                    EXPECT_LE (result.worst, bound);
+                    EXPECT_LE (result.worst, rounded ? song.roundedSamples : song.exactSamples);
 
                     ASSERT_GT (result.steps.size(), 8u);
                     std::int64_t before = 0, after = 0;

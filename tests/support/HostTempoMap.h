@@ -21,10 +21,6 @@ struct HostSong
     double exactSamples, roundedSamples;  // how far off it, behind exact and rounded positions
     int blockSize = 0;                // 0: each of the table's block sizes
     double locateAt = -1.0;           // a locate at that second: the position jumps there
-    // Behind rounded positions in 1024-sample blocks, where it is looser. Each position
-    // is then 12 samples wide and comes only every 21 ms, so a ramp that starts unannounced
-    // shows only once it has moved the song that far.
-    double roundedLongBlockSamples = 0.0;
 };
 
 // 100 to 160 bpm over 32 beats, from second 4.
@@ -41,9 +37,9 @@ inline double rampPosition (double t)
 constexpr double tempoStepAt = 4.0 + 0.3 * 1024.0 / 48000.0;
 
 inline const HostSong hostSongs[] = {
-    { "a ramp with the tempo field following it", rampEnd + 4.0, rampPosition, rampTempo, 0.5, rampEnd + 4.0, 2.0, 3.0, 0, -1.0, 3.5 },
+    { "a ramp with the tempo field following it", rampEnd + 4.0, rampPosition, rampTempo, 0.5, rampEnd + 4.0, 2.0, 3.0 },
     { "a ramp reported with its start tempo", rampEnd + 4.0, rampPosition,
-      [] (double t) { return t < rampEnd ? 100.0 : 160.0; }, 0.5, rampEnd + 4.0, 4.0, 8.0, 0, -1.0, 14.0 },
+      [] (double t) { return t < rampEnd ? 100.0 : 160.0; }, 0.5, rampEnd + 4.0, 4.0, 8.0 },
     { "a tempo step inside a block, reported from the next", 7.0,
       [] (double t) { return t < tempoStepAt ? 2.0 * t : 2.0 * tempoStepAt + 117.0 / 60.0 * (t - tempoStepAt); },
       [] (double t) { return t < tempoStepAt ? 120.0 : 117.0; }, 5.0, 6.0, 2.0, 3.0 },
