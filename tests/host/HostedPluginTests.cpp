@@ -649,6 +649,7 @@ TEST (HostedSongPosition, ArpeggioStaysOnTheHostsGridThroughAFrozenRampAndAnUnsn
     const Case cases[] = {
         { vtest::hostSongs[1], 1024, false },
         { vtest::hostSongs[1], 256, true },
+        { vtest::hostSongs[1], 1024, true },
         { vtest::hostSongs[3], 1024, false },
         { vtest::hostSongs[3], 1024, true },
     };
