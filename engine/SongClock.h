@@ -162,7 +162,7 @@ private:
     // between two corrections of the same ramp. Never so wide for the block length that
     // the loop could overshoot.
     static constexpr double exactBandwidth = 12.0;
-    static constexpr double drivenBandwidth = 14.0;
+    static constexpr double driftingBandwidth = 14.0;
     static constexpr double driftHoldSeconds = 0.05;
     static constexpr double roundedBandwidthSeconds = 6.0 * 1024.0 / 48000.0;
     static constexpr double maxBandwidthTimesInterval = 0.3;
@@ -176,7 +176,7 @@ private:
 
     static double driftBandwidth (double interval)
     {
-        return std::min (drivenBandwidth, maxBandwidthTimesInterval / std::max (interval, 1.0e-6));
+        return std::min (driftingBandwidth, maxBandwidthTimesInterval / std::max (interval, 1.0e-6));
     }
 
     // A host that sums its position in doubles is off by a few units in the last place;
