@@ -231,7 +231,7 @@ void MirrowenAudioProcessor::readTransport()
             {
                 hostInformed = true;
                 if (*tempo > 1.0 && *tempo < 999.0)
-                    bpm.store (*tempo);
+                    bpm.store (*tempo, std::memory_order_relaxed);
             }
 
             b.isPlaying = position->getIsPlaying();
@@ -253,7 +253,7 @@ void MirrowenAudioProcessor::readTransport()
     b.hostSynced = hostInformed || (wrapperType != wrapperType_Undefined && wrapperType != wrapperType_Standalone);
     b.transportStopped = b.hostSynced && wasPlaying && ! b.isPlaying;
     b.playingOnGrid = ! b.transportStopped && b.isPlaying && b.ppqValid;
-    b.samplesPerBeat = 60.0 / bpm.load() * sampleRate;
+    b.samplesPerBeat = 60.0 / bpm.load (std::memory_order_relaxed) * sampleRate;
 
     // Every generator takes the block's beat and its rate from here. A block without a
     // usable position leaves the count running: the next position is checked against it.

@@ -318,6 +318,7 @@ public:
 
     double sampleRate = 44100.0;
 
+    // Written on the audio thread only; other threads read the value alone (relaxed).
     std::atomic<double> bpm { 120.0 };
     bool wasPlaying = false;
     SongClock songClock;
