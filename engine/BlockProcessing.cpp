@@ -99,12 +99,6 @@ void MirrowenAudioProcessor::handOutputToHost (juce::MidiBuffer& hostBuffer)
     midiOut.ensureSize ((size_t) juce::jmax (midiBufferReserve, hostBuffer.data.size()));
 }
 
-void MirrowenAudioProcessor::markSounding (int note)
-{
-    if (note >= 0 && note < 128)
-        blockMask[note >> 6] |= (std::uint64_t (1) << (note & 63));
-}
-
 double MirrowenAudioProcessor::sampleToBeat (int offset) const
 {
     return offset / block.samplesPerBeat + block.ppqPosition;

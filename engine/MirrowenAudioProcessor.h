@@ -364,7 +364,12 @@ public:
     int editorInputEvents = 0;  // the editor's events added to midiIn this block
     std::int64_t blockStart = 0;
 
-    void markSounding (int note);
+    // Inline: the display state marks every sounding note of every block.
+    void markSounding (int note)
+    {
+        if (note >= 0 && note < 128)
+            blockMask[note >> 6] |= (std::uint64_t (1) << (note & 63));
+    }
     double sampleToBeat (int offset) const;
     void readBlockSnapshot();
     void readTransport();
