@@ -247,7 +247,8 @@ void MirrowenAudioProcessor::readTransport()
     b.hostSynced = hostInformed || (wrapperType != wrapperType_Undefined && wrapperType != wrapperType_Standalone);
     b.transportStopped = b.hostSynced && wasPlaying && ! b.isPlaying;
     b.playingOnGrid = ! b.transportStopped && b.isPlaying && b.ppqValid;
-    b.samplesPerBeat = 60.0 / bpm.load (std::memory_order_relaxed) * sampleRate;
+    b.tempoSamplesPerBeat = 60.0 / bpm.load (std::memory_order_relaxed) * sampleRate;
+    b.samplesPerBeat = b.tempoSamplesPerBeat;
 
     // Every generator takes the block's beat and its rate from here. A block without a
     // usable position leaves the count running: the next position is checked against it.

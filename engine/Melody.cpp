@@ -110,7 +110,7 @@ void MirrowenAudioProcessor::handleMelodyNote (int note, int channel, std::uint8
 
 void MirrowenAudioProcessor::renderPhrases (juce::MidiBuffer& target, int numSamples)
 {
-    const double spb = 60.0 / bpm.load (std::memory_order_relaxed) * sampleRate;
+    const double spb = block.tempoSamplesPerBeat;
     const int last = juce::jmax (numSamples - 1, 0);
 
     bool anyFinished = false;

@@ -354,6 +354,8 @@ public:
         bool hostSynced = false, isPlaying = false, ppqValid = false, transportStopped = false, playingOnGrid = false;
         double ppqPosition = 0.0;
         double samplesPerBeat = 22050.0;
+        // The engine tempo's, which the phrases follow on the host's grid too.
+        double tempoSamplesPerBeat = 22050.0;
     };
 
     BlockSnapshot block;
