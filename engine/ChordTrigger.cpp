@@ -60,7 +60,8 @@ void MirrowenAudioProcessor::triggerChord (const ChordNotes& chord, int triggerN
     if (pad >= 0)
         lastPadIndex.store (pad, std::memory_order_relaxed);
 
-    chordToneMask = pitchClassMask (chord.notes, count);
+    const auto pitchClasses = pitchClassMask (chord.notes, count);
+    chordToneMask = pitchClasses;
 
     const int heldIndex = heldChordCount;
     bool sounded = false;
@@ -134,6 +135,7 @@ void MirrowenAudioProcessor::triggerChord (const ChordNotes& chord, int triggerN
     held.count = count;
     held.padIndex = pad;
     held.soundedAsChord = sounded;
+    held.pitchClasses = pitchClasses;
 }
 
 void MirrowenAudioProcessor::emitDelayedNotes (int target)
@@ -223,6 +225,6 @@ void MirrowenAudioProcessor::recomputeChordToneMask()
 {
     std::uint16_t mask = 0;
     for (int i = 0; i < heldChordCount; ++i)
-        mask |= pitchClassMask (heldChords[i].notes, heldChords[i].count);
+        mask |= heldChords[i].pitchClasses;
     chordToneMask = mask;
 }
