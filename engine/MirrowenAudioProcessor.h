@@ -15,6 +15,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -258,6 +259,8 @@ public:
 
     DelayedNote delayedNotes[maxDelayedNotes];
     int delayedNoteCount = 0;
+    // No waiting note is due before this sample; the first that is may be due later.
+    std::int64_t earliestDelayedNote = std::numeric_limits<std::int64_t>::max();
 
     std::int64_t samplePosition = 0;
 
