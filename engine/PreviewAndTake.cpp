@@ -50,17 +50,26 @@ void MirrowenAudioProcessor::renderPreview (juce::AudioBuffer<float>& buffer)
         const float amplitude = v.level * 0.15f;
         double phase = v.phase;
 
-        for (int k = 0; k < numSamples; ++k)
-        {
-            const float s = std::sin ((float) (juce::MathConstants<double>::twoPi * phase)) * amplitude;
+        // A run of the voice's samples at a time, then added to each channel in one go.
+        constexpr int runLength = 64;
+        float run[runLength];
 
-            // Drop the whole part, not just 1: above half the sample rate inc itself exceeds 1.
-            phase += inc;
-            if (phase >= 1.0)
-                phase -= std::floor (phase);
+        for (int start = 0; start < numSamples; start += runLength)
+        {
+            const int n = juce::jmin (runLength, numSamples - start);
+
+            for (int k = 0; k < n; ++k)
+            {
+                run[k] = std::sin ((float) (juce::MathConstants<double>::twoPi * phase)) * amplitude;
+
+                // Drop the whole part, not just 1: above half the sample rate inc itself exceeds 1.
+                phase += inc;
+                if (phase >= 1.0)
+                    phase -= std::floor (phase);
+            }
 
             for (int ch = 0; ch < numChannels; ++ch)
-                channels[ch][k] += s;
+                juce::FloatVectorOperations::add (channels[ch] + start, run, n);
         }
 
         const auto stored = (float) phase;
