@@ -1,6 +1,19 @@
 #include "engine/MirrowenAudioProcessor.h"
 
+#include <array>
 #include <cmath>
+
+namespace
+{
+// The pitch of every MIDI note in Hz, worked out once rather than for each voice of each block.
+const auto noteFrequencies = []
+{
+    std::array<double, 128> hz {};
+    for (int note = 0; note < 128; ++note)
+        hz[(size_t) note] = 440.0 * std::pow (2.0, (note - 69) / 12.0);
+    return hz;
+}();
+} // namespace
 
 //============================================================================== preview voices
 void MirrowenAudioProcessor::startPreviewVoice (int channel, int note, float level)
@@ -46,7 +59,8 @@ void MirrowenAudioProcessor::renderPreview (juce::AudioBuffer<float>& buffer)
         if (v.note < 0)
             continue;
 
-        const double inc = 440.0 * std::pow (2.0, (v.note - 69) / 12.0) / sampleRate;
+        // Voices start only for MIDI notes.
+        const double inc = noteFrequencies[(size_t) v.note] / sampleRate;
         const float amplitude = v.level * 0.15f;
         double phase = v.phase;
 
