@@ -43,8 +43,14 @@ template <typename PlayStep>
 void playGridSteps (int cursor, int target, double samplesPerBeat, double stepBeats, double ppq,
                     std::int64_t& lastStep, PlayStep&& playStep)
 {
-    auto k = truncClamped<std::int64_t> (std::ceil ((cursor / samplesPerBeat + ppq) / stepBeats - 1e-9), noStep + 1, -noStep);
     const double endBeat = target / samplesPerBeat + ppq - 1e-9;
+
+    // Steps up to lastStep are played. In most segments the next one lies beyond the
+    // end (stepBeats > 0), and there is no first step to look for.
+    if (! (endBeat > (double) (lastStep + 1) * stepBeats))
+        return;
+
+    auto k = truncClamped<std::int64_t> (std::ceil ((cursor / samplesPerBeat + ppq) / stepBeats - 1e-9), noStep + 1, -noStep);
 
     // More than one step per sample never happens at a usable rate and position; the
     // bound holds whatever the numbers.
@@ -77,11 +83,13 @@ int playFreeRunningSteps (int cursor, int target, int stepSamples, int elapsed, 
 // at the block's first sample, rather than never; noStep when there is none.
 inline std::int64_t passedGridStep (std::int64_t lastStep, double stepBeats, double ppq)
 {
-    if (lastStep == noStep)
+    // Only the step after lastStep can be passed over, and only where the block starts
+    // past its beat; most blocks need not work out the step they start in.
+    if (lastStep == noStep || ! ((double) (lastStep + 1) * stepBeats < ppq - 1e-9))
         return noStep;
 
     const auto k = gridStepAt (ppq, stepBeats);
-    return k == lastStep + 1 && (double) k * stepBeats < ppq - 1e-9 ? k : noStep;
+    return k == lastStep + 1 ? k : noStep;
 }
 
 // True when the host has jumped back by more than half a step behind lastStep.

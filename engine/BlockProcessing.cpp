@@ -99,12 +99,6 @@ void MirrowenAudioProcessor::handOutputToHost (juce::MidiBuffer& hostBuffer)
     midiOut.ensureSize ((size_t) juce::jmax (midiBufferReserve, hostBuffer.data.size()));
 }
 
-void MirrowenAudioProcessor::markSounding (int note)
-{
-    if (note >= 0 && note < 128)
-        blockMask[note >> 6] |= (std::uint64_t (1) << (note & 63));
-}
-
 double MirrowenAudioProcessor::sampleToBeat (int offset) const
 {
     return offset / block.samplesPerBeat + block.ppqPosition;
@@ -231,7 +225,7 @@ void MirrowenAudioProcessor::readTransport()
             {
                 hostInformed = true;
                 if (*tempo > 1.0 && *tempo < 999.0)
-                    bpm.store (*tempo);
+                    bpm.store (*tempo, std::memory_order_relaxed);
             }
 
             b.isPlaying = position->getIsPlaying();
@@ -253,7 +247,8 @@ void MirrowenAudioProcessor::readTransport()
     b.hostSynced = hostInformed || (wrapperType != wrapperType_Undefined && wrapperType != wrapperType_Standalone);
     b.transportStopped = b.hostSynced && wasPlaying && ! b.isPlaying;
     b.playingOnGrid = ! b.transportStopped && b.isPlaying && b.ppqValid;
-    b.samplesPerBeat = 60.0 / bpm.load() * sampleRate;
+    b.tempoSamplesPerBeat = 60.0 / bpm.load (std::memory_order_relaxed) * sampleRate;
+    b.samplesPerBeat = b.tempoSamplesPerBeat;
 
     // Every generator takes the block's beat and its rate from here. A block without a
     // usable position leaves the count running: the next position is checked against it.

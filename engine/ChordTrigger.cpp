@@ -1,6 +1,7 @@
 #include "engine/MirrowenAudioProcessor.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace
 {
@@ -60,7 +61,8 @@ void MirrowenAudioProcessor::triggerChord (const ChordNotes& chord, int triggerN
     if (pad >= 0)
         lastPadIndex.store (pad, std::memory_order_relaxed);
 
-    chordToneMask = pitchClassMask (chord.notes, count);
+    const auto pitchClasses = pitchClassMask (chord.notes, count);
+    chordToneMask = pitchClasses;
 
     const int heldIndex = heldChordCount;
     bool sounded = false;
@@ -68,7 +70,11 @@ void MirrowenAudioProcessor::triggerChord (const ChordNotes& chord, int triggerN
     auto addDelayed = [&] (int note, std::uint8_t v, int delay)
     {
         if (delayedNoteCount < maxDelayedNotes)
-            delayedNotes[delayedNoteCount++] = { note, channel, v, blockStart + offset + delay, triggerNote, heldIndex };
+        {
+            const auto time = blockStart + offset + delay;
+            delayedNotes[delayedNoteCount++] = { note, channel, v, time, triggerNote, heldIndex };
+            earliestDelayedNote = std::min (earliestDelayedNote, time);
+        }
     };
 
     if (block.arpOn)
@@ -134,16 +140,23 @@ void MirrowenAudioProcessor::triggerChord (const ChordNotes& chord, int triggerN
     held.count = count;
     held.padIndex = pad;
     held.soundedAsChord = sounded;
+    held.pitchClasses = pitchClasses;
 }
 
 void MirrowenAudioProcessor::emitDelayedNotes (int target)
 {
     const auto end = blockStart + target;
-    int kept = 0;
 
-    // Most segments have nothing due: leave the queue untouched up to the first due entry.
-    while (kept < delayedNoteCount && delayedNotes[kept].time >= end)
-        ++kept;
+    // Most segments have nothing due.
+    if (earliestDelayedNote >= end)
+        return;
+
+    int kept = 0;
+    auto earliest = std::numeric_limits<std::int64_t>::max();
+
+    // Leave the queue untouched up to the first due entry.
+    for (; kept < delayedNoteCount && delayedNotes[kept].time >= end; ++kept)
+        earliest = std::min (earliest, delayedNotes[kept].time);
 
     for (int i = kept; i < delayedNoteCount; ++i)
     {
@@ -156,11 +169,13 @@ void MirrowenAudioProcessor::emitDelayedNotes (int target)
         }
         else
         {
+            earliest = std::min (earliest, d.time);
             delayedNotes[kept++] = d;
         }
     }
 
     delayedNoteCount = kept;
+    earliestDelayedNote = earliest;
 }
 
 void MirrowenAudioProcessor::releaseChord (int heldIndex, int channel, int offset)
@@ -223,6 +238,6 @@ void MirrowenAudioProcessor::recomputeChordToneMask()
 {
     std::uint16_t mask = 0;
     for (int i = 0; i < heldChordCount; ++i)
-        mask |= pitchClassMask (heldChords[i].notes, heldChords[i].count);
+        mask |= heldChords[i].pitchClasses;
     chordToneMask = mask;
 }

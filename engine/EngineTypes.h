@@ -61,6 +61,8 @@ struct HeldChord
     // False when the arpeggiator or sequencer took the chord, or it later replaced them:
     // the plain release then must not send note-offs for notes it never sounded.
     bool soundedAsChord = false;
+    // One bit for each pitch class of its notes, kept for the chord tones of what is held.
+    std::uint16_t pitchClasses = 0;
 };
 
 struct DelayedNote

@@ -4,6 +4,7 @@
 #include "theory/Snapping.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace
 {
@@ -109,15 +110,20 @@ void MirrowenAudioProcessor::handleMelodyNote (int note, int channel, std::uint8
 
 void MirrowenAudioProcessor::renderPhrases (juce::MidiBuffer& target, int numSamples)
 {
-    const double spb = 60.0 / bpm.load (std::memory_order_relaxed) * sampleRate;
+    const double spb = block.tempoSamplesPerBeat;
     const int last = juce::jmax (numSamples - 1, 0);
+
+    bool anyFinished = false;
 
     for (int i = 0; i < phraseCount; ++i)
     {
         auto& phrase = phrases[i];
 
         if (phrase.finished)
+        {
+            anyFinished = true;
             continue;
+        }
 
         const int end = phrase.elapsed + numSamples;
         phrase.maxOnPos = 0;
@@ -137,6 +143,7 @@ void MirrowenAudioProcessor::renderPhrases (juce::MidiBuffer& target, int numSam
             if (phrase.soundingCount < maxPatternNotes)
             {
                 phrase.sounding[phrase.soundingCount++] = { p.note, offS };
+                phrase.earliestOff = juce::jmin (phrase.earliestOff, offS);
                 const int pos = juce::jlimit (0, last, startS - phrase.elapsed);
                 sendNoteOn (target, phrase.channel, p.note, phrase.velocity, pos);
                 phrase.maxOnPos = juce::jmax (phrase.maxOnPos, pos);
@@ -149,29 +156,44 @@ void MirrowenAudioProcessor::renderPhrases (juce::MidiBuffer& target, int numSam
         releaseDuePhraseNotes (phrase, end, last);
 
         if (phrase.nextIndex >= phrase.count && phrase.soundingCount == 0)
+        {
             phrase.finished = true;
+            anyFinished = true;
+        }
 
         phrase.elapsed = end;
     }
 
-    removeFinishedPhrases();
+    if (anyFinished)
+        removeFinishedPhrases();
 }
 
 void MirrowenAudioProcessor::releaseDuePhraseNotes (Phrase& phrase, int end, int last)
 {
+    // In most blocks no note of the phrase ends.
+    if (phrase.earliestOff >= end)
+        return;
+
     int kept = 0;
+    int earliest = std::numeric_limits<int>::max();
 
     for (int i = 0; i < phrase.soundingCount; ++i)
     {
         const auto s = phrase.sounding[i];
 
         if (s.offSample < end)
+        {
             sendNoteOff (midiOut, phrase.channel, s.note, juce::jlimit (0, last, s.offSample - phrase.elapsed));
+        }
         else
+        {
             phrase.sounding[kept++] = s;
+            earliest = juce::jmin (earliest, s.offSample);
+        }
     }
 
     phrase.soundingCount = kept;
+    phrase.earliestOff = earliest;
 }
 
 void MirrowenAudioProcessor::stopPhrase (Phrase& phrase, int pos)

@@ -270,6 +270,18 @@ std::vector<ChordSlot> MirrowenAudioProcessor::readMidiFileChords (const juce::F
     if (! findTracks (start, start + data.getSize(), ticksPerQuarter, tracks))
         return {};
 
+    ChordCollector collector (ticksPerQuarter * 0.25);
+
+    // One track, as in every format 0 file, is in time order as it stands.
+    if (tracks.size() == 1)
+    {
+        for (NoteStart s {}; ! collector.full() && tracks[0].next (s);)
+            collector.add (s);
+
+        collector.closeGroup();
+        return std::move (collector.chords);
+    }
+
     // Each track's note-ons come in time order, so merging the tracks' heads gives all
     // of them in time order; equal times keep track order, then file order.
     struct Head
@@ -283,8 +295,6 @@ std::vector<ChordSlot> MirrowenAudioProcessor::readMidiFileChords (const juce::F
     for (size_t t = 0; t < tracks.size(); ++t)
         if (NoteStart s {}; tracks[t].next (s))
             heads.push ({ s, t });
-
-    ChordCollector collector (ticksPerQuarter * 0.25);
 
     while (! heads.empty() && ! collector.full())
     {

@@ -15,6 +15,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -258,6 +259,8 @@ public:
 
     DelayedNote delayedNotes[maxDelayedNotes];
     int delayedNoteCount = 0;
+    // No waiting note is due before this sample; the first that is may be due later.
+    std::int64_t earliestDelayedNote = std::numeric_limits<std::int64_t>::max();
 
     std::int64_t samplePosition = 0;
 
@@ -318,6 +321,7 @@ public:
 
     double sampleRate = 44100.0;
 
+    // Written on the audio thread only; other threads read the value alone (relaxed).
     std::atomic<double> bpm { 120.0 };
     bool wasPlaying = false;
     SongClock songClock;
@@ -353,6 +357,8 @@ public:
         bool hostSynced = false, isPlaying = false, ppqValid = false, transportStopped = false, playingOnGrid = false;
         double ppqPosition = 0.0;
         double samplesPerBeat = 22050.0;
+        // The engine tempo's, which the phrases follow on the host's grid too.
+        double tempoSamplesPerBeat = 22050.0;
     };
 
     BlockSnapshot block;
@@ -363,7 +369,12 @@ public:
     int editorInputEvents = 0;  // the editor's events added to midiIn this block
     std::int64_t blockStart = 0;
 
-    void markSounding (int note);
+    // Inline: the display state marks every sounding note of every block.
+    void markSounding (int note)
+    {
+        if (note >= 0 && note < 128)
+            blockMask[note >> 6] |= (std::uint64_t (1) << (note & 63));
+    }
     double sampleToBeat (int offset) const;
     void readBlockSnapshot();
     void readTransport();

@@ -2,6 +2,7 @@
 
 #include "theory/ChordPatterns.h"
 #include <cstdint>
+#include <limits>
 
 // One running rhythm figure started by a black key above the chord range.
 struct Phrase
@@ -21,6 +22,8 @@ struct Phrase
     int elapsed = 0;
     Sounding sounding[64] {};
     int soundingCount = 0;
+    // No sounding note ends before this sample; the first that does may end later.
+    int earliestOff = std::numeric_limits<int>::max();
     int maxOnPos = 0;
     bool finished = false;
 };

@@ -1,6 +1,19 @@
 #include "engine/MirrowenAudioProcessor.h"
 
+#include <array>
 #include <cmath>
+
+namespace
+{
+// The pitch of every MIDI note in Hz, worked out once rather than for each voice of each block.
+const auto noteFrequencies = []
+{
+    std::array<double, 128> hz {};
+    for (int note = 0; note < 128; ++note)
+        hz[(size_t) note] = 440.0 * std::pow (2.0, (note - 69) / 12.0);
+    return hz;
+}();
+} // namespace
 
 //============================================================================== preview voices
 void MirrowenAudioProcessor::startPreviewVoice (int channel, int note, float level)
@@ -46,21 +59,31 @@ void MirrowenAudioProcessor::renderPreview (juce::AudioBuffer<float>& buffer)
         if (v.note < 0)
             continue;
 
-        const double inc = 440.0 * std::pow (2.0, (v.note - 69) / 12.0) / sampleRate;
+        // Voices start only for MIDI notes.
+        const double inc = noteFrequencies[(size_t) v.note] / sampleRate;
         const float amplitude = v.level * 0.15f;
         double phase = v.phase;
 
-        for (int k = 0; k < numSamples; ++k)
-        {
-            const float s = std::sin ((float) (juce::MathConstants<double>::twoPi * phase)) * amplitude;
+        // A run of the voice's samples at a time, then added to each channel in one go.
+        constexpr int runLength = 64;
+        float run[runLength];
 
-            // Drop the whole part, not just 1: above half the sample rate inc itself exceeds 1.
-            phase += inc;
-            if (phase >= 1.0)
-                phase -= std::floor (phase);
+        for (int start = 0; start < numSamples; start += runLength)
+        {
+            const int n = juce::jmin (runLength, numSamples - start);
+
+            for (int k = 0; k < n; ++k)
+            {
+                run[k] = std::sin ((float) (juce::MathConstants<double>::twoPi * phase)) * amplitude;
+
+                // Drop the whole part, not just 1: above half the sample rate inc itself exceeds 1.
+                phase += inc;
+                if (phase >= 1.0)
+                    phase -= std::floor (phase);
+            }
 
             for (int ch = 0; ch < numChannels; ++ch)
-                channels[ch][k] += s;
+                juce::FloatVectorOperations::add (channels[ch] + start, run, n);
         }
 
         const auto stored = (float) phase;

@@ -36,7 +36,12 @@ void MirrowenAudioProcessor::queueDirectNoteOff (int note) { pushUiEvent ({ note
 
 void MirrowenAudioProcessor::drainUiEvents()
 {
+    // Most blocks find nothing queued. Finishing an empty read would still store the
+    // fifo's read position, with a full barrier.
     const int ready = uiEventFifo.getNumReady();
+    if (ready == 0)
+        return;
+
     int start1 = 0, size1 = 0, start2 = 0, size2 = 0;
     uiEventFifo.prepareToRead (ready, start1, size1, start2, size2);
 
