@@ -119,8 +119,7 @@ public:
 
         if (correction != 0.0)
         {
-            const double w = grid > 0.0 ? (driftHold > 0.0 ? driftBandwidth (sinceLast) : bandwidth (sinceLast, true))
-                                        : bandwidth (sinceLast, false);
+            const double w = bandwidth (sinceLast, grid > 0.0, grid > 0.0 && driftHold > 0.0);
             acceleration += w * w * w * correction * sinceLast;
             pull = 3.0 * w * w * correction * sinceLast;
             steer = 3.0 * w * correction;
@@ -131,17 +130,11 @@ public:
         double rate = hintRate + feedForward + rateOffset + acceleration * ahead * 0.5 + steer;
         rate = std::clamp (rate, hintRate * 0.25, hintRate * 4.0);
 
-        // A quiet block at a steady rate keeps the anchor it has.
-        if (rate != anchorRate || sampleRate != anchorSampleRate)
-        {
-            anchorRate = rate;
-            anchorSampleRate = sampleRate;
-            const double samplesPerBeat = sampleRate / rate;
-            if (samplesPerBeat != anchorSamplesPerBeat)
-                anchor (count, blockStart, samplesPerBeat);
-        }
+        const double samplesPerBeat = sampleRate / rate;
+        if (samplesPerBeat != anchorSamplesPerBeat)
+            anchor (count, blockStart, samplesPerBeat);
 
-        return { count, anchorSamplesPerBeat };
+        return { count, samplesPerBeat };
     }
 
     // The host stopped: its next position starts the count afresh.
@@ -167,16 +160,13 @@ private:
     static constexpr double roundedBandwidthSeconds = 6.0 * 1024.0 / 48000.0;
     static constexpr double maxBandwidthTimesInterval = 0.3;
 
-    static double bandwidth (double interval, bool averagingRounding)
+    static double bandwidth (double interval, bool behindRounding, bool drifting)
     {
         const double t = std::max (interval, 1.0e-6);
-        const double w = averagingRounding ? std::min (exactBandwidth, roundedBandwidthSeconds / t) : exactBandwidth;
+        const double w = drifting ? driftingBandwidth
+                         : behindRounding ? std::min (exactBandwidth, roundedBandwidthSeconds / t)
+                                          : exactBandwidth;
         return std::min (w, maxBandwidthTimesInterval / t);
-    }
-
-    static double driftBandwidth (double interval)
-    {
-        return std::min (driftingBandwidth, maxBandwidthTimesInterval / std::max (interval, 1.0e-6));
     }
 
     // A host that sums its position in doubles is off by a few units in the last place;
@@ -202,17 +192,14 @@ private:
             return;
         if (hostGrid > 0.0)
         {
-            const double ticks = ppq * hostTicksPerBeat;
+            const double ticks = ppq / hostGrid;
             if (std::abs (ticks - std::nearbyint (ticks)) < 1.0e-6)
                 return;
         }
 
         const double grid = coarsestGridHolding (ppq);
         if (grid >= 0.0)
-        {
             hostGrid = hostGrid < 0.0 ? grid : std::min (hostGrid, grid);
-            hostTicksPerBeat = hostGrid > 0.0 ? 1.0 / hostGrid : 0.0;
-        }
     }
 
     // The tempo field moved. Where it had held still while the position showed the new
@@ -299,7 +286,6 @@ private:
     {
         running = true;
         anchor (hostPpq, blockStart, hostSamplesPerBeat);
-        anchorRate = 0.0;
         lastReportSample = blockStart;
         hintRate = hint;
         lastHintChange = 0.0;
@@ -326,7 +312,6 @@ private:
     double anchorPpq = 0.0;
     std::int64_t anchorSample = 0;
     double anchorSamplesPerBeat = 1.0;
-    double anchorRate = 0.0, anchorSampleRate = 0.0;  // what anchorSamplesPerBeat was worked out from
 
     std::int64_t lastReportSample = 0;
     double hintRate = 0.0;        // the tempo field, beats per second
@@ -337,7 +322,6 @@ private:
     double driftHold = 0.0;       // seconds of quiet the lock still listens wide for
 
     double hostGrid = -1.0;  // the finest grid the host's positions lie on, 0 for none, -1 unknown
-    double hostTicksPerBeat = 0.0;
     double recentErrors[recentReports] {};
     int recentCount = 0;
     int nextRecent = 0;
