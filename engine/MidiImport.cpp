@@ -270,18 +270,6 @@ std::vector<ChordSlot> MirrowenAudioProcessor::readMidiFileChords (const juce::F
     if (! findTracks (start, start + data.getSize(), ticksPerQuarter, tracks))
         return {};
 
-    ChordCollector collector (ticksPerQuarter * 0.25);
-
-    // One track, as in every format 0 file, is in time order as it stands.
-    if (tracks.size() == 1)
-    {
-        for (NoteStart s {}; ! collector.full() && tracks[0].next (s);)
-            collector.add (s);
-
-        collector.closeGroup();
-        return std::move (collector.chords);
-    }
-
     // Each track's note-ons come in time order, so merging the tracks' heads gives all
     // of them in time order; equal times keep track order, then file order.
     struct Head
@@ -296,14 +284,26 @@ std::vector<ChordSlot> MirrowenAudioProcessor::readMidiFileChords (const juce::F
         if (NoteStart s {}; tracks[t].next (s))
             heads.push ({ s, t });
 
+    ChordCollector collector (ticksPerQuarter * 0.25);
+
     while (! heads.empty() && ! collector.full())
     {
         auto head = heads.top();
         heads.pop();
-        collector.add (head.start);
 
-        if (tracks[head.track].next (head.start))
-            heads.push (head);
+        // A track goes on by itself while its notes still come first, as a lone track's
+        // (every format 0 file's) always do; only then does it go back into the queue.
+        for (;;)
+        {
+            collector.add (head.start);
+            if (collector.full() || ! tracks[head.track].next (head.start))
+                break;
+            if (! heads.empty() && head > heads.top())
+            {
+                heads.push (head);
+                break;
+            }
+        }
     }
 
     collector.closeGroup();
